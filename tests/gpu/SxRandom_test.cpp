@@ -99,6 +99,7 @@ TEST (SxRandom, JitteredGridHasRowsOfJitteredPoints)
 
 TEST (SxRandom, ColourCurvesShiftMidTonesOnly)
 {
+    seedRandom (1); // an unseeded generator would reseed from the clock at the next randomFloat
     std::vector<uint8_t> red, green, blue;
     makeColorVariationCurves (17, 0.0f, 1.0f, 40.0f, red, green, blue);
     ASSERT_EQ (red.size(), 256u);
