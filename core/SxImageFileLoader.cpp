@@ -1,6 +1,7 @@
 #include "core/SxImageFileLoader.h"
 
 #include "core/SxImageFileFormats.h"
+#include "core/SxImageRgbaBytes.h"
 #include "core/SxJPEGImageFormat.h"
 #include "core/SxJpegHeaderReader.h"
 #include "core/SxTiffReader.h"
@@ -130,4 +131,63 @@ juce::Image loadImage (const juce::File& file)
 
     return loadImage (data.getData(), data.getSize(), file.getFileName());
 }
+}
+
+SxImageRgbaBytes* loadImageFromMemory (const void* data, size_t numBytes, const juce::String& fileName,
+                                       juce::NamedValueSet* properties)
+{
+    if (properties != nullptr)
+        properties->clear();
+
+    if (data == nullptr || numBytes == 0)
+        return nullptr;
+
+    // TIFF keeps its straight alpha exactly: no round trip through a premultiplied image.
+    if (SxImageFileLoader::isTiffFileName (fileName))
+    {
+        SxTiffReader::Pixels pixels;
+
+        if (! SxTiffReader::decode (data, numBytes, pixels))
+            return nullptr;
+
+        auto* buffer = new SxImageRgbaBytes (pixels.width, pixels.height);
+        const auto* s = pixels.rgba.get();
+        auto* d = buffer->getPixels();
+
+        for (size_t i = 0, n = (size_t) pixels.width * (size_t) pixels.height; i < n; ++i, s += 4, d += 4)
+        {
+            d[0] = s[3];
+            d[1] = s[0];
+            d[2] = s[1];
+            d[3] = s[2];
+        }
+
+        return buffer;
+    }
+
+    const auto image = SxImageFileLoader::loadImage (data, numBytes, fileName);
+
+    if (! image.isValid())
+        return nullptr;
+
+    if (properties != nullptr)
+        *properties = *image.getProperties();
+
+    return new SxImageRgbaBytes (image);
+}
+
+SxImageRgbaBytes* loadImageFile (const juce::String& path, juce::NamedValueSet* properties)
+{
+    if (properties != nullptr)
+        properties->clear();
+
+    if (path.isEmpty())
+        return nullptr;
+
+    juce::MemoryBlock data;
+
+    if (! juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsData (data))
+        return nullptr;
+
+    return loadImageFromMemory (data.getData(), data.getSize(), path, properties);
 }

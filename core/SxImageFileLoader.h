@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+class SxImageRgbaBytes;
+
 // Loading photo files the right way up.
 //
 // The file name alone decides the path: names ending in "tif"/"tiff" (any case) go through libtiff,
@@ -25,3 +27,12 @@ namespace SxImageFileLoader
     // Sets the orientation inside the EXIF markers an image carries.
     void setCarriedOrientation (juce::Image& image, int orientation);
 }
+
+// The one loader of the program: a new buffer (reference count 1, owned by the caller) the right way
+// up, or null when the file cannot be read or decoded. When `properties` is given it receives the
+// decoded image's properties: "resX"/"resY", the JPEG markers (with the orientation already set to
+// 1 for a turned photo) and "incomplete" for a file that ended part-way, which no flow may write
+// back over its original.
+SxImageRgbaBytes* loadImageFile (const juce::String& path, juce::NamedValueSet* properties = nullptr);
+SxImageRgbaBytes* loadImageFromMemory (const void* data, size_t numBytes, const juce::String& fileName,
+                                       juce::NamedValueSet* properties = nullptr);

@@ -1,5 +1,6 @@
 #include "core/SxImageFileFormats.h"
 #include "core/SxImageFileLoader.h"
+#include "core/SxImageRgbaBytes.h"
 #include "core/SxJpegHeaderReader.h"
 #include "core/SxTiffReader.h"
 #include "tests/core/ImageFileTestHelpers.h"
@@ -190,4 +191,36 @@ TEST (ImageFileLoader, DamagedFilesGiveNoImage)
     }
 
     EXPECT_FALSE (SxImageFileLoader::loadImage (juce::File ("/nonexistent/file.png")).isValid());
+}
+
+TEST (ImageFileLoader, LoadsIntoBuffers)
+{
+    juce::NamedValueSet props;
+    std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> photo (
+        loadImageFile (getTestDataFolder().getChildFile ("photo_o6_mm.jpg").getFullPathName(), &props),
+        [] (SxImageRgbaBytes* b) { if (b != nullptr) b->decReferenceCount(); });
+    ASSERT_NE (photo, nullptr);
+    EXPECT_EQ (photo->width, 16);
+    EXPECT_EQ (photo->height, 24);
+    EXPECT_EQ (photo->getReferenceCount(), 1);
+    EXPECT_EQ ((int) props["resX"], 300);
+    EXPECT_EQ ((int) props["markerCount"], 3);
+    // Top-left is white, top-right red: bytes A, R, G, B.
+    EXPECT_GT (photo->getLinePointer (4)[4 * 4 + 3], 230);
+    EXPECT_EQ (photo->getLinePointer (4)[(16 - 4) * 4 + 0], 255);
+    EXPECT_GT (photo->getLinePointer (4)[(16 - 4) * 4 + 1], 230);
+    EXPECT_LT (photo->getLinePointer (4)[(16 - 4) * 4 + 3], 30);
+
+    TemporaryHome home;
+    const auto tiffFile = writeTiff (home.getRoot());
+    std::unique_ptr<SxImageRgbaBytes, void (*) (SxImageRgbaBytes*)> tiff (
+        loadImageFile (tiffFile.getFullPathName()), [] (SxImageRgbaBytes* b) { if (b != nullptr) b->decReferenceCount(); });
+    ASSERT_NE (tiff, nullptr);
+    EXPECT_EQ (tiff->getPixel (0, 0), sxMakePixel (255, 255, 0, 0));
+    EXPECT_EQ (tiff->getPixel (0, 1) & 0xff, 128u);
+    EXPECT_NEAR ((int) ((tiff->getPixel (0, 1) >> 8) & 0xff), 200, 1);
+    EXPECT_EQ (tiff->getPixel (1, 1), 0u);
+
+    EXPECT_EQ (loadImageFile (home.getRoot().getChildFile ("none.png").getFullPathName(), &props), nullptr);
+    EXPECT_TRUE (props.isEmpty());
 }
