@@ -2,10 +2,7 @@
 
 #include "gpu/GPUImageOpenGLESContext.h"
 
-#if __has_include("core/SxImageRgbaBytes.h")
- #include "core/SxImageRgbaBytes.h"
- #define ZANDREL_GPU_HAS_IMAGE_BUFFERS 1
-#endif
+#include "core/SxImageRgbaBytes.h"
 
 #include <algorithm>
 
@@ -173,7 +170,6 @@ void GPUImageFilter::releaseImageBuffer()
 
 bool GPUImageFilter::readPixelsInto (SxImageRgbaBytes* image)
 {
-#if ZANDREL_GPU_HAS_IMAGE_BUFFERS
     GPUImageOpenGLESContext::useContext();
     bindFramebufferForReading();
 
@@ -187,10 +183,6 @@ bool GPUImageFilter::readPixelsInto (SxImageRgbaBytes* image)
     glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image->getPixels());
     preventRendering = false;
     return true;
-#else
-    juce::ignoreUnused (image);
-    return false;
-#endif
 }
 
 //==============================================================================

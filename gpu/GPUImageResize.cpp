@@ -3,10 +3,7 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/GPUImageRawDataInput.h"
 
-#if __has_include("core/SxImageRgbaBytes.h")
- #include "core/SxImageRgbaBytes.h"
- #define ZANDREL_GPU_HAS_IMAGE_BUFFERS 1
-#endif
+#include "core/SxImageRgbaBytes.h"
 
 #include <cstring>
 #include <memory>
@@ -216,7 +213,6 @@ bool resizePixelsOnGPU (const juce::uint8* source, int sourceWidth, int sourceHe
     return ok;
 }
 
-#if ZANDREL_GPU_HAS_IMAGE_BUFFERS
 void resizeImageTiled (SxImageRgbaBytes& image, float width, float height, TiledResizeSettings settings)
 {
     const int newWidth = (int) width, newHeight = (int) height;
@@ -230,11 +226,11 @@ void resizeImageTiled (SxImageRgbaBytes& image, float width, float height, Tiled
             return;
         }
     }
-    image.resize (newWidth, newHeight);
+    // The CPU takes over. A size that is not positive leaves an empty picture, not a refused allocation.
+    image.resize (juce::jmax (0, newWidth), juce::jmax (0, newHeight));
 }
 
 void resizeImageTiled (SxImageRgbaBytes& image, float width, float height)
 {
     resizeImageTiled (image, width, height, TiledResizeSettings {});
 }
-#endif

@@ -1,9 +1,6 @@
 #include "gpu/TileGeometry.h"
 
-#if __has_include("core/SxImageRgbaBytes.h")
- #include "core/SxImageRgbaBytes.h"
- #define ZANDREL_GPU_HAS_IMAGE_BUFFERS 1
-#endif
+#include "core/SxImageRgbaBytes.h"
 
 #include <cmath>
 #include <cstring>
@@ -67,7 +64,6 @@ void copyRowsIntoPixels (juce::uint8* image, int imageWidth, int imageHeight, co
     copyTileIntoPixels (image, imageWidth, imageHeight, tile, bytesPerRow, { x0, y0, x1, y1 }, { 0, 0, 0, 0 });
 }
 
-#if ZANDREL_GPU_HAS_IMAGE_BUFFERS
 void copyTileIntoImage (SxImageRgbaBytes& image, const juce::uint8* tile, int bytesPerRow, const TileRect& rect, const TileMargins& margins)
 {
     copyTileIntoPixels ((juce::uint8*) image.getPixels(), image.width, image.height, tile, bytesPerRow, rect, margins);
@@ -77,7 +73,6 @@ void copyRowsIntoImage (SxImageRgbaBytes& image, const juce::uint8* tile, int by
 {
     copyRowsIntoPixels ((juce::uint8*) image.getPixels(), image.width, image.height, tile, bytesPerRow, x0, y0, x1, y1);
 }
-#endif
 
 //==============================================================================
 namespace
