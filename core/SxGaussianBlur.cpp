@@ -1,5 +1,7 @@
 #include "core/SxGaussianBlur.h"
 
+#include "core/SxImageRgbaBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -229,5 +231,25 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
             for (size_t i = 0; i < bytes; ++i)
                 out[i] = sharpen (in[i], (uint8_t) blurred[i], amount);
         }
+    }
+}
+
+void gaussianBlurImage (SxImageRgbaBytes& destination, SxImageRgbaBytes& source, double sigma, double amount)
+{
+    // A destination of another size would be written past its end: it takes the source's size.
+    if (&source != &destination && (destination.getWidth() != source.getWidth() || destination.getHeight() != source.getHeight()))
+        destination.reallocate (source.getWidth(), source.getHeight());
+    gaussianBlurPixels (destination.getPixels(), source.getPixels(), source.getWidth(), source.getHeight(), sigma, amount);
+}
+
+void copyImageColumn (SxImageRgbaBytes& image, int32_t* out, int x)
+{
+    const int height = image.getHeight();
+    for (int y = 0; y < height; ++y)
+    {
+        int32_t value = 0;
+        if (x >= 0 && x < image.getWidth())
+            std::memcpy (&value, image.getLinePointer (y) + (size_t) x * 4, 4);
+        out[y] = value;
     }
 }

@@ -1,5 +1,8 @@
 #include "core/SxMedianFilter.h"
 
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -256,4 +259,19 @@ void medianFilter (const uint8_t* source, uint8_t* destination, int width, int h
         filterImage<1> (source, destination, width, height, r);
     else
         filterImage<4> (source, destination, width, height, r);
+}
+
+void medianFilterAlphaImage (SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius)
+{
+    // A destination of another size would be written past its end: it takes the source's size.
+    if (&source != &destination && (destination.getWidth() != source.getWidth() || destination.getHeight() != source.getHeight()))
+        destination.reallocate (source.getWidth(), source.getHeight());
+    medianFilter (source.getData(), destination.getData(), source.getWidth(), source.getHeight(), 1, radius);
+}
+
+void medianFilterRgbaImage (SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius)
+{
+    if (&source != &destination && (destination.getWidth() != source.getWidth() || destination.getHeight() != source.getHeight()))
+        destination.reallocate (source.getWidth(), source.getHeight());
+    medianFilter (source.getPixels(), destination.getPixels(), source.getWidth(), source.getHeight(), 4, radius);
 }

@@ -2,6 +2,8 @@
 
 #include "core/SxGaussianBlur.h"
 
+#include "core/SxImageRgbaBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -131,4 +133,28 @@ TEST (SxGaussianBlur, SharpeningPushesAwayFromTheBlurInPlace)
         const int expected = (int) std::clamp (v + (v - blur[i]) * 0.65, 0.0, 255.0);
         ASSERT_EQ (pixels[i], expected) << i;
     }
+}
+
+TEST (SxGaussianBlur, BufferWrapperAndColumnCopy)
+{
+    SxImageRgbaBytes image (6, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            image.setPixel ((juce::uint32) (x * 16 + y) | 0xff000000u, x, y);
+
+    int32_t column[4];
+    copyImageColumn (image, column, 2);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ ((juce::uint32) column[y], image.getPixel (2, y));
+    for (int outside : { -1, 6 })
+    {
+        copyImageColumn (image, column, outside);
+        EXPECT_EQ (std::vector<int32_t> (column, column + 4), std::vector<int32_t> (4, 0));
+    }
+
+    SxImageRgbaBytes target (1, 1);
+    gaussianBlurImage (target, image, 0.65, 0.0);
+    ASSERT_EQ (target.getWidth(), 6);
+    ASSERT_EQ (target.getHeight(), 4);
+    EXPECT_EQ (std::vector<uint8_t> (target.getPixels(), target.getPixels() + 96), std::vector<uint8_t> (image.getPixels(), image.getPixels() + 96));
 }

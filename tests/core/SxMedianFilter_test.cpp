@@ -2,6 +2,9 @@
 
 #include "core/SxMedianFilter.h"
 
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -117,4 +120,23 @@ TEST (SxMedianFilter, ShapesAndEdgeCases)
     auto inPlace = block;
     medianFilter (inPlace.data(), inPlace.data(), 7, 7, 1, 1);
     EXPECT_EQ (inPlace, plus);
+}
+
+TEST (SxMedianFilter, BuffersAndAMismatchedDestination)
+{
+    SxImageAlphaByte source (7, 7), destination (2, 3);
+    for (int y = 2; y <= 4; ++y)
+        for (int x = 2; x <= 4; ++x)
+            source.setValue (x, y, 255);
+    medianFilterAlphaImage (source, destination, 1);
+    ASSERT_EQ (destination.getWidth(), 7);
+    ASSERT_EQ (destination.getHeight(), 7);
+    EXPECT_EQ (destination.getValue (3, 3), 255);
+    EXPECT_EQ (destination.getValue (2, 3), 255);
+    EXPECT_EQ (destination.getValue (2, 2), 0);
+
+    SxImageRgbaBytes colour (520, 9);
+    colour.setPixel (0xff0000ffu, 100, 4);
+    medianFilterRgbaImage (colour, colour, 1);
+    EXPECT_EQ (colour.getPixel (100, 4), 0u);
 }
