@@ -18,18 +18,6 @@ namespace sxgeom
         return std::isfinite (v) && std::abs (v) <= (double) std::numeric_limits<float>::max() ? (float) v : 0.0f;
     }
 
-    // Truncation toward zero that stays defined for any float (NaN gives 0, out-of-range saturates).
-    inline int truncToInt (float v) noexcept
-    {
-        if (std::isnan (v))
-            return 0;
-        if (v >= 2147483520.0f)
-            return std::numeric_limits<int>::max();
-        if (v <= -2147483520.0f)
-            return std::numeric_limits<int>::min();
-        return (int) v;
-    }
-
     // Truncation to 64 bits with the magnitude capped: the integer segment crossing multiplies
     // coordinates three times over, and 2^40 keeps those products inside 128-bit arithmetic.
     inline int64_t truncToInt64Capped (float v) noexcept

@@ -1,7 +1,10 @@
 #include "core/SxPlacement.h"
 
 #include "core/SxGeometryMath.h"
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
 #include "core/SxNestedSet.h"
+#include "core/SxPixelLoops.h"
 #include "core/SxSegment.h"
 
 #include <polyclipping/clipper.hpp>
@@ -10,18 +13,6 @@
 
 namespace
 {
-    SxBoundingBox makeBox (float x0, float y0, float x1, float y1)
-    {
-        SxBoundingBox box;
-        box.x0 = x0;
-        box.y0 = y0;
-        box.x1 = x1;
-        box.y1 = y1;
-        return box;
-    }
-
-    SxBoundingBox emptyBox() { return makeBox (50000.0f, 50000.0f, -50000.0f, -50000.0f); }
-
     float coverage (const SxTransform& t, float x, float y, bool soft)
     {
         if (! t.hasArea())
@@ -51,6 +42,28 @@ namespace
         if (oldSize.x == 0.0f || oldSize.y == 0.0f || ! std::isfinite (oldSize.x) || ! std::isfinite (oldSize.y))
             return;
         t.rescale (newSize, oldSize, mode);
+    }
+
+    // The pixels a coverage loop visits: the placement's bounds grown by 2, limited to the target
+    // (and to the clip box when there is one).
+    sxpixels::IntRect loopArea (SxPlacement& p, int width, int height, const SxBoundingBox* clip)
+    {
+        p.updateCorners();
+        auto area = p.getBounds();
+        area.expand (2.0f);
+        area.intersectWith (SxBoundingBox (0.0f, 0.0f, (float) (width - 1), (float) (height - 1)));
+        if (clip != nullptr)
+            area.intersectWith (*clip);
+
+        // A clip box outside the picture can pull the area off it; the limit keeps every access inside.
+        return sxpixels::limitTo ({ sxTruncToInt (area.x0), sxTruncToInt (area.y0),
+                                    sxTruncToInt (std::floor (area.x1)), sxTruncToInt (std::floor (area.y1)) },
+                                  width, height);
+    }
+
+    juce::uint8 scaledByOpacity (int value, float opacity)
+    {
+        return opacity == 1.0f ? (juce::uint8) value : (juce::uint8) (sxTruncToInt ((float) value * opacity) & 255);
     }
 
     void sanitise (SxTransform& t)
@@ -240,11 +253,10 @@ SxBoundingBox SxPlacement::getOverlapBounds (SxTransform other) const
     }
     catch (...)
     {
-        return emptyBox(); // Clipper refuses coordinates it cannot handle; the capped inputs never get there
+        return SxBoundingBox::empty; // Clipper refuses coordinates it cannot handle; the capped inputs never get there
     }
 
-    SxBoundingBox box = emptyBox();
-    bool any = false;
+    SxBoundingBox box = SxBoundingBox::empty;
 
     for (auto& path : solution)
     {
@@ -260,11 +272,7 @@ SxBoundingBox SxPlacement::getOverlapBounds (SxTransform other) const
         {
             const float x = (float) ((double) p.X / clipperScale);
             const float y = (float) ((double) p.Y / clipperScale);
-            if (! any)
-                box = makeBox (x, y, x, y);
-            else
-                box = makeBox (std::min (box.x0, x), std::min (box.y0, y), std::max (box.x1, x), std::max (box.y1, y));
-            any = true;
+            box.addPoint (x, y);
         }
     }
 
@@ -302,4 +310,79 @@ bool SxPlacement::intersectsBox (SxBoundingBox box) const
     }
 
     return false;
+}
+
+//==============================================================================
+void SxPlacement::drawColourThroughMask (SxImageRgbaBytes& target, SxImageAlphaByte& mask, juce::uint32 colour,
+                                         const SxBoundingBox* clip, float opacity)
+{
+    const auto area = loopArea (*this, target.getWidth(), target.getHeight(), clip);
+    const int maskWidth = mask.getWidth(), maskHeight = mask.getHeight();
+    if (maskWidth <= 0 || maskHeight <= 0)
+        return;
+
+    for (int y = area.y0; y <= area.y1; ++y)
+    {
+        auto* row = target.getLinePointer (y);
+        for (int x = area.x0; x <= area.x1; ++x)
+        {
+            if (coverage (*this, (float) x, (float) y, false) == 0.0f)
+                continue;
+
+            const auto uv = mapToUnitSquare ({ (float) x, (float) y });
+            const int m = scaledByOpacity (mask.getValue (sxTruncToInt ((float) maskWidth * uv.x),
+                                                          sxTruncToInt ((float) maskHeight * uv.y)), opacity);
+            const juce::uint32 a = (colour & 255u) * (juce::uint32) m + 128u;
+            const juce::uint32 alpha = (a + (a >> 8)) >> 8;
+            blendPixelOver (row + (size_t) x * 4, (colour & 0xFFFFFF00u) | alpha);
+        }
+    }
+}
+
+void SxPlacement::accumulateCoverage (SxImageAlphaByte& target)
+{
+    const auto area = loopArea (*this, target.getWidth(), target.getHeight(), nullptr);
+
+    for (int y = area.y0; y <= area.y1; ++y)
+    {
+        auto* row = target.getLinePointer (y);
+        for (int x = area.x0; x <= area.x1; ++x)
+        {
+            const float cover = coverage (*this, (float) x, (float) y, true);
+            if (cover == 0.0f)
+                continue;
+
+            const int value = row[x];
+            const int t = (sxTruncToInt (cover * 255.0f) & 255) * (255 - value);
+            row[x] = (juce::uint8) (value + t / 255);
+        }
+    }
+}
+
+void SxPlacement::accumulateMask (SxImageAlphaByte& target, SxImageAlphaByte& mask, float opacity)
+{
+    const auto area = loopArea (*this, target.getWidth(), target.getHeight(), nullptr);
+    const int maskWidth = mask.getWidth(), maskHeight = mask.getHeight();
+    if (maskWidth <= 0 || maskHeight <= 0)
+        return;
+
+    for (int y = area.y0; y <= area.y1; ++y)
+    {
+        auto* row = target.getLinePointer (y);
+        for (int x = area.x0; x <= area.x1; ++x)
+        {
+            if (coverage (*this, (float) x, (float) y, false) == 0.0f)
+                continue;
+
+            const auto uv = mapToUnitSquare ({ (float) x, (float) y });
+            // The sampler leaves the column range to its caller.
+            const float sx = juce::jlimit (0.0f, (float) (maskWidth - 1), (float) maskWidth * uv.x);
+            juce::uint8 sampled = 0;
+            sampleAlphaImage (mask, sx, (float) maskHeight * uv.y, sampled, 1);
+
+            const int value = row[x];
+            const int amount = scaledByOpacity (sampled, opacity);
+            row[x] = (juce::uint8) (value + (255 - value) * amount / 255);
+        }
+    }
 }

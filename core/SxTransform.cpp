@@ -73,18 +73,13 @@ SxBoundingBox SxTransform::getBounds() const
 
     for (auto& p : corners)
     {
-        if (p.x < (float) minX) minX = sxgeom::truncToInt (p.x);
-        if (p.y < (float) minY) minY = sxgeom::truncToInt (p.y);
-        if (p.x > (float) maxX) maxX = sxgeom::truncToInt (p.x);
-        if (p.y > (float) maxY) maxY = sxgeom::truncToInt (p.y);
+        if (p.x < (float) minX) minX = sxTruncToInt (p.x);
+        if (p.y < (float) minY) minY = sxTruncToInt (p.y);
+        if (p.x > (float) maxX) maxX = sxTruncToInt (p.x);
+        if (p.y > (float) maxY) maxY = sxTruncToInt (p.y);
     }
 
-    SxBoundingBox box;
-    box.x0 = (float) minX;
-    box.y0 = (float) minY;
-    box.x1 = (float) ((double) maxX - 1.0);
-    box.y1 = (float) ((double) maxY - 1.0);
-    return box;
+    return { (float) minX, (float) minY, (float) (maxX - 1), (float) (maxY - 1) };
 }
 
 void SxTransform::getSinCos (float& sinOut, float& cosOut) const

@@ -1,3 +1,5 @@
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
 #include "core/SxPlacement.h"
 #include "core/SxPropertySet.h"
 
@@ -220,4 +222,49 @@ TEST (Placement, IntersectsBoxTable)
     };
     for (auto& c : cases)
         EXPECT_EQ (c.p.intersectsBox (c.b), c.overlap) << c.b.x0 << "," << c.b.y0;
+}
+
+TEST (PlacementPixels, CoverageHasASoftEdgeAndUnites)
+{
+    auto p = makePlacement (5.5f, 5.5f, 4, 4); // spans 3.5 .. 7.5
+    SxImageAlphaByte target (12, 12);
+    p.accumulateCoverage (target);
+
+    const int expectedRow[] = { 0, 0, 0, 127, 255, 255, 255, 255, 127, 0, 0, 0 };
+    for (int x = 0; x < 12; ++x)
+        EXPECT_EQ (target.getValue (x, 5), expectedRow[x]) << x;
+    EXPECT_EQ (target.getValue (3, 3), 63); // both edges: a quarter
+
+    p.accumulateCoverage (target); // union: never lower, saturates
+    EXPECT_EQ (target.getValue (3, 5), 190);
+    EXPECT_EQ (target.getValue (5, 5), 255);
+}
+
+TEST (PlacementPixels, ColourThroughMaskAndMaskUnion)
+{
+    auto p = makePlacement (4, 4, 4, 4); // pixels 2 .. 5
+    SxImageAlphaByte halves (2, 1);
+    halves.setValue (0, 0, 255);
+
+    SxImageRgbaBytes picture (10, 10);
+    const auto red = sxMakePixel (255, 255, 0, 0);
+    p.drawColourThroughMask (picture, halves, red, nullptr, 1.0f);
+    EXPECT_EQ (picture.getLinePointer (3)[2 * 4], 255); // left half: opaque red
+    EXPECT_EQ (picture.getLinePointer (3)[3 * 4 + 1], 255);
+    EXPECT_EQ (picture.getLinePointer (3)[4 * 4], 0);   // right half masked out
+    EXPECT_EQ (picture.getLinePointer (1)[2 * 4], 0);   // outside the item
+
+    // A clip box beside the picture paints nothing and reaches no memory outside it.
+    SxImageRgbaBytes other (10, 10);
+    const SxBoundingBox offPicture (-100, -100, -50, -50);
+    p.drawColourThroughMask (other, halves, red, &offPicture, 1.0f);
+    EXPECT_EQ (other.getLinePointer (3)[2 * 4], 0);
+
+    SxImageAlphaByte shape (1, 1), coverage (10, 10);
+    shape.setValue (0, 0, 200);
+    p.accumulateMask (coverage, shape, 0.5f);
+    EXPECT_EQ (coverage.getValue (3, 3), 100);
+    p.accumulateMask (coverage, shape, 0.5f);
+    EXPECT_EQ (coverage.getValue (3, 3), 160);
+    EXPECT_EQ (coverage.getValue (6, 3), 0);
 }
