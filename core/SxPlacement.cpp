@@ -61,6 +61,18 @@ namespace
                                   width, height);
     }
 
+    // Calls visit (x, y, coverage, uv) for every integer pixel of the loop area that the placement
+    // covers (hard or soft test), uv being the pixel position in the unit square.
+    template <typename Visit>
+    void visitCoveredPixels (SxPlacement& p, int width, int height, const SxBoundingBox* clip, bool soft, Visit&& visit)
+    {
+        const auto area = loopArea (p, width, height, clip);
+        for (int y = area.y0; y <= area.y1; ++y)
+            for (int x = area.x0; x <= area.x1; ++x)
+                if (const float cover = coverage (p, (float) x, (float) y, soft); cover != 0.0f)
+                    visit (x, y, cover, p.mapToUnitSquare ({ (float) x, (float) y }));
+    }
+
     juce::uint8 scaledByOpacity (int value, float opacity)
     {
         return opacity == 1.0f ? (juce::uint8) value : (juce::uint8) (sxTruncToInt ((float) value * opacity) & 255);
@@ -316,73 +328,47 @@ bool SxPlacement::intersectsBox (SxBoundingBox box) const
 void SxPlacement::drawColourThroughMask (SxImageRgbaBytes& target, SxImageAlphaByte& mask, juce::uint32 colour,
                                          const SxBoundingBox* clip, float opacity)
 {
-    const auto area = loopArea (*this, target.getWidth(), target.getHeight(), clip);
     const int maskWidth = mask.getWidth(), maskHeight = mask.getHeight();
     if (maskWidth <= 0 || maskHeight <= 0)
         return;
 
-    for (int y = area.y0; y <= area.y1; ++y)
+    visitCoveredPixels (*this, target.getWidth(), target.getHeight(), clip, false,
+                        [&] (int x, int y, float, juce::Point<float> uv)
     {
-        auto* row = target.getLinePointer (y);
-        for (int x = area.x0; x <= area.x1; ++x)
-        {
-            if (coverage (*this, (float) x, (float) y, false) == 0.0f)
-                continue;
-
-            const auto uv = mapToUnitSquare ({ (float) x, (float) y });
-            const int m = scaledByOpacity (mask.getValue (sxTruncToInt ((float) maskWidth * uv.x),
-                                                          sxTruncToInt ((float) maskHeight * uv.y)), opacity);
-            const juce::uint32 a = (colour & 255u) * (juce::uint32) m + 128u;
-            const juce::uint32 alpha = (a + (a >> 8)) >> 8;
-            blendPixelOver (row + (size_t) x * 4, (colour & 0xFFFFFF00u) | alpha);
-        }
-    }
+        const int m = scaledByOpacity (mask.getValue (sxTruncToInt ((float) maskWidth * uv.x),
+                                                      sxTruncToInt ((float) maskHeight * uv.y)), opacity);
+        const juce::uint32 a = (colour & 255u) * (juce::uint32) m + 128u;
+        const juce::uint32 alpha = (a + (a >> 8)) >> 8;
+        blendPixelOver (target.getLinePointer (y) + (size_t) x * 4, (colour & 0xFFFFFF00u) | alpha);
+    });
 }
 
 void SxPlacement::accumulateCoverage (SxImageAlphaByte& target)
 {
-    const auto area = loopArea (*this, target.getWidth(), target.getHeight(), nullptr);
-
-    for (int y = area.y0; y <= area.y1; ++y)
+    visitCoveredPixels (*this, target.getWidth(), target.getHeight(), nullptr, true,
+                        [&] (int x, int y, float cover, juce::Point<float>)
     {
-        auto* row = target.getLinePointer (y);
-        for (int x = area.x0; x <= area.x1; ++x)
-        {
-            const float cover = coverage (*this, (float) x, (float) y, true);
-            if (cover == 0.0f)
-                continue;
-
-            const int value = row[x];
-            const int t = (sxTruncToInt (cover * 255.0f) & 255) * (255 - value);
-            row[x] = (juce::uint8) (value + t / 255);
-        }
-    }
+        auto& value = target.getLinePointer (y)[x];
+        const int t = (sxTruncToInt (cover * 255.0f) & 255) * (255 - value);
+        value = (juce::uint8) (value + t / 255);
+    });
 }
 
 void SxPlacement::accumulateMask (SxImageAlphaByte& target, SxImageAlphaByte& mask, float opacity)
 {
-    const auto area = loopArea (*this, target.getWidth(), target.getHeight(), nullptr);
     const int maskWidth = mask.getWidth(), maskHeight = mask.getHeight();
     if (maskWidth <= 0 || maskHeight <= 0)
         return;
 
-    for (int y = area.y0; y <= area.y1; ++y)
+    visitCoveredPixels (*this, target.getWidth(), target.getHeight(), nullptr, false,
+                        [&] (int x, int y, float, juce::Point<float> uv)
     {
-        auto* row = target.getLinePointer (y);
-        for (int x = area.x0; x <= area.x1; ++x)
-        {
-            if (coverage (*this, (float) x, (float) y, false) == 0.0f)
-                continue;
+        // The sampler leaves the column range to its caller.
+        const float sx = juce::jlimit (0.0f, (float) (maskWidth - 1), (float) maskWidth * uv.x);
+        juce::uint8 sampled = 0;
+        sampleAlphaImage (mask, sx, (float) maskHeight * uv.y, sampled, 1);
 
-            const auto uv = mapToUnitSquare ({ (float) x, (float) y });
-            // The sampler leaves the column range to its caller.
-            const float sx = juce::jlimit (0.0f, (float) (maskWidth - 1), (float) maskWidth * uv.x);
-            juce::uint8 sampled = 0;
-            sampleAlphaImage (mask, sx, (float) maskHeight * uv.y, sampled, 1);
-
-            const int value = row[x];
-            const int amount = scaledByOpacity (sampled, opacity);
-            row[x] = (juce::uint8) (value + (255 - value) * amount / 255);
-        }
-    }
+        auto& value = target.getLinePointer (y)[x];
+        value = (juce::uint8) (value + (255 - value) * scaledByOpacity (sampled, opacity) / 255);
+    });
 }

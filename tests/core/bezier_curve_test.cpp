@@ -1,6 +1,8 @@
 #include "core/SxBezierCurve.h"
 #include "core/SxPropertySet.h"
 
+#include "tests/core/GeometryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -87,9 +89,8 @@ TEST (BezierCurve, DamagedPointCountIsCappedByStoredValues)
     nested.setBool ("Closed", true);
     nested.setInt ("PointCount", 2000000000);
     nested.setFloat ("0mAnchor.x", 4);
-    std::unique_ptr<juce::XmlElement> xml (nested.createXml ("x"));
     SxPropertySet parent;
-    parent.setValue ("outline", xml.get());
+    storeNested (parent, "outline", nested);
 
     SxBezierCurve curve;
     curve.loadFromPropertySet (parent, "outline");

@@ -3,6 +3,8 @@
 #include "core/SxPlacement.h"
 #include "core/SxPropertySet.h"
 
+#include "tests/core/GeometryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,15 +13,6 @@ namespace
 {
     constexpr double pi = juce::MathConstants<double>::pi;
 
-    SxPlacement makePlacement (float cx, float cy, float w, float h, double orientation = 0.0)
-    {
-        SxPlacement p;
-        p.center = { cx, cy };
-        p.scale = { w, h };
-        p.orientation = orientation;
-        p.updateCorners();
-        return p;
-    }
 
     SxBoundingBox box (float x0, float y0, float x1, float y1)
     {
@@ -35,12 +28,6 @@ namespace
         if (xml != nullptr)
             nested.restoreFromXml (*xml);
         return nested;
-    }
-
-    void storeNested (SxPropertySet& parent, const juce::String& key, SxPropertySet& nested)
-    {
-        std::unique_ptr<juce::XmlElement> xml (nested.createXml ("x"));
-        parent.setValue (key, xml.get());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "core/SxPointListLine.h"
 #include "core/SxPropertySet.h"
 
+#include "tests/core/GeometryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -46,6 +48,21 @@ TEST (PointListLine, BlockHoldsCountPointsAndReferenceSize)
     EXPECT_EQ (loaded.referenceWidth, 0.0f);
 }
 
+TEST (PointListLine, ReadsTheFrameworkBlockTextAsStored)
+{
+    // Two points and a 1000 x 1000 reference size, as the framework's block encoding writes them.
+    SxPropertySet set;
+    set.setString ("line", "28.B........+C....P..fkCA...BL..nGQ..fdDA");
+    SxPointListLine line;
+    line.loadFromPropertySet (set, "line");
+    EXPECT_EQ (line.points, (std::vector<juce::Point<float>> { { 1.5f, 2 }, { 300, -4 } }));
+    EXPECT_EQ (line.referenceWidth, 1000.0f);
+
+    SxPropertySet again;
+    line.saveToPropertySet (again, "line");
+    EXPECT_EQ (again.getValue ("line", {}), "28.B........+C....P..fkCA...BL..nGQ..fdDA");
+}
+
 TEST (PointListLine, OlderNestedFormLoadsAndKeepsReferenceSize)
 {
     SxPropertySet nested;
@@ -53,9 +70,8 @@ TEST (PointListLine, OlderNestedFormLoadsAndKeepsReferenceSize)
     nested.setFloat ("Item=0ValueX", 10);
     nested.setFloat ("Item=0ValueY", 20);
     nested.setFloat ("Item=1ValueX", 30); // its y is missing and reads 0
-    std::unique_ptr<juce::XmlElement> xml (nested.createXml ("x"));
     SxPropertySet parent;
-    parent.setValue ("line", xml.get());
+    storeNested (parent, "line", nested);
 
     SxPointListLine line;
     line.referenceWidth = 640;
@@ -90,9 +106,8 @@ TEST (PointListLine, DamagedDataIsBoundedByWhatIsPresent)
     // A huge "Count" in the older form reads no more points than values stored.
     SxPropertySet nested;
     nested.setInt ("Count", 2000000000);
-    std::unique_ptr<juce::XmlElement> xml (nested.createXml ("x"));
     SxPropertySet parent;
-    parent.setValue ("line", xml.get());
+    storeNested (parent, "line", nested);
     SxPointListLine line;
     line.loadFromPropertySet (parent, "line");
     EXPECT_LE (line.points.size(), 3u);

@@ -2,6 +2,8 @@
 #include "core/SxPropertySet.h"
 #include "core/SxSegment.h"
 
+#include "tests/core/GeometryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 TEST (Segment, CrossingsTable)
@@ -124,8 +126,7 @@ TEST (Segment, SaveAndLoad)
     nested.setString ("mPt1.x", "nan");
     nested.setString ("mPt1.y", "1e999");
     nested.setString ("mPt2.x", "7");
-    std::unique_ptr<juce::XmlElement> xml (nested.createXml ("x"));
-    parent.setValue ("damaged", xml.get());
+    storeNested (parent, "damaged", nested);
     loaded.loadFromPropertySet (parent, "damaged");
     EXPECT_EQ (loaded.mPt1, juce::Point<float> (0, 0));
     EXPECT_EQ (loaded.mPt2, juce::Point<float> (7, 0));

@@ -1,6 +1,8 @@
 #include "core/SxPlacement.h"
 #include "core/SxTransform.h"
 
+#include "tests/core/GeometryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,15 +11,6 @@ namespace
 {
     constexpr double pi = juce::MathConstants<double>::pi;
 
-    SxPlacement makePlacement (float cx, float cy, float w, float h, double orientation = 0.0)
-    {
-        SxPlacement p;
-        p.center = { cx, cy };
-        p.scale = { w, h };
-        p.orientation = orientation;
-        p.updateCorners();
-        return p;
-    }
 
     void expectNear (juce::Point<float> actual, juce::Point<float> expected, float tolerance = 1.0e-3f)
     {
