@@ -254,6 +254,16 @@ bool SxPlacement::intersects (SxTransform other) const
 
 SxBoundingBox SxPlacement::getOverlapBounds (SxTransform other) const
 {
+    // Outlines whose boxes are apart cannot overlap; most pairs a caller tests are.
+    SxBoundingBox mine, theirs;
+    for (int i = 0; i < 4; ++i)
+    {
+        mine.addPoint (corners[i].x, corners[i].y);
+        theirs.addPoint (other.corners[i].x, other.corners[i].y);
+    }
+    if (mine.x1 < theirs.x0 || theirs.x1 < mine.x0 || mine.y1 < theirs.y0 || theirs.y1 < mine.y0)
+        return SxBoundingBox::empty;
+
     ClipperLib::Paths solution;
 
     try
