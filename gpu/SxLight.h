@@ -4,8 +4,6 @@
 
 #include <array>
 
-class SxPropertySet;
-
 // One light of a scene. Colours are packed like one pixel of SxImageRgbaBytes:
 // alpha in bits 0-7, red 8-15, green 16-23, blue 24-31, straight alpha.
 // Angles are fractions: azimuth 1.0 is a full turn, elevation 1.0 is overhead.
@@ -19,9 +17,6 @@ struct SxLight
     SxLight (const SxLight& other);
     SxLight& operator= (const SxLight&) = default;
     virtual ~SxLight() = default;
-
-    virtual void saveToPropertySet (juce::PropertySet& parent, const juce::String& key) const;
-    virtual void loadFromPropertySet (juce::PropertySet& parent, const juce::String& key);
 
     // Unit vector towards the light from the whole modified elevation; stored in `direction`.
     std::array<float, 3> computeDirection();

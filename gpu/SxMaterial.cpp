@@ -77,7 +77,7 @@ float sampleMaterialTexture (const SxMaterial* material, float x, float y, float
     v = std::isfinite (v) ? std::clamp (v, 0.0, (double) th) : 0.0;
 
     juce::uint8 t = 0;
-    sampleAlphaImage (texture, (float) u, (float) v, t, 1);
+    sampleAlphaImage (*texture, (float) u, (float) v, t, 1);
     const float k = material->finalQuality ? 1.0f : 1.35f;
     return k * 0.03f * (float) t * material->textureStrength * 0.1f;
 }
@@ -93,14 +93,14 @@ void applyHeightPerspective (SxImageRgbaBytes* picture, const SxFloatMap* relief
     const std::unique_ptr<SxImageRgbaBytes> copy (new SxImageRgbaBytes (*picture));
     for (int y = 0; y < picture->height; ++y)
     {
-        auto* row = reinterpret_cast<juce::uint32*> (picture->getLinePointer (y));
+        juce::uint8* row = picture->getLinePointer (y);
         for (int x = 0; x < picture->width; ++x)
         {
             float sx = (float) x, sy = (float) y;
             displaceByHeight (*relief, factor, sx, sy);
             sx = std::min (sx, (float) (picture->width - 1));
             sy = std::min (sy, (float) (picture->height - 1));
-            row[x] = sampleImageBilinear (copy.get(), sx, sy);
+            sxStorePixel (row + x * 4, sampleImageBilinear (*copy, sx, sy));
         }
     }
 }

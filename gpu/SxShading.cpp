@@ -4,7 +4,6 @@
 #include "core/SxFloatMap.h"
 #include "core/SxImageAlphaByte.h"
 #include "core/SxImageRgbaBytes.h"
-#include "core/SxPropertySet.h"
 #include "gpu/Illuminate3DThread.h"
 #include "gpu/SxMaterial.h"
 
@@ -15,26 +14,30 @@
 
 namespace
 {
-// Saved data is trusted only this far: a damaged "lightCount" must not build millions of lights.
-constexpr int maxLoadedLights = 64;
-
 std::atomic<int> cachedProcessorCount { -1 };
 std::atomic<int> processorCountOverride { 0 };
 
-inline float channelFraction (juce::uint32 colour, int shift)
+// Byte / 255 for every byte: the same correctly rounded quotients, without a division per channel.
+struct FractionTable
 {
-    return (float) ((colour >> shift) & 0xffu) / 255.0f;
+    FractionTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            values[i] = (float) i / 255.0f;
+    }
+    float values[256];
+};
+const FractionTable fractions;
+
+inline float fraction (juce::uint32 colour, int shift)
+{
+    return fractions.values[(colour >> shift) & 0xffu];
 }
 
-inline juce::uint32 toByte (float value)
+inline int toByte (float value)
 {
     // max with 0 first, so a NaN becomes 0
-    return (juce::uint32) std::min (255, (int) (std::max (0.0f, value) * 255.0f));
-}
-
-inline juce::uint32 packColour (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b)
-{
-    return a | (r << 8) | (g << 16) | (b << 24);
+    return std::min (255, (int) (std::max (0.0f, value) * 255.0f));
 }
 
 // Mixes a sampled colour into the red, green and blue of `base` by `mix`; alpha stays.
@@ -48,11 +51,6 @@ juce::uint32 mixColourChannels (juce::uint32 base, juce::uint32 sample, float mi
         result |= (juce::uint32) value << shift;
     }
     return result;
-}
-
-inline void blendOver (juce::uint32& pixel, juce::uint32 colour)
-{
-    blendPixelOverWithOpacity (reinterpret_cast<juce::uint8*> (&pixel), 1.0f, colour);
 }
 
 float clampCoordinate (float value, int size)
@@ -121,8 +119,8 @@ void SxShading::prepareLights (int pictureWidth, int pictureHeight, bool normali
         light->direction = { std::cos (a) * std::cos (e), std::sin (a) * std::cos (e), std::sin (e) };
 
         auto& c = light->preparedColor;
-        c = { channelFraction (light->lightColor, 0) * light->lightStrength, channelFraction (light->lightColor, 8),
-              channelFraction (light->lightColor, 16), channelFraction (light->lightColor, 24) };
+        c = { fraction (light->lightColor, 0) * light->lightStrength, fraction (light->lightColor, 8),
+              fraction (light->lightColor, 16), fraction (light->lightColor, 24) };
         if (light->lightType != 0)
         {
             c[0] *= 0.7f;
@@ -135,9 +133,9 @@ void SxShading::prepareLights (int pictureWidth, int pictureHeight, bool normali
         }
     }
 
-    const float ambientAlpha = channelFraction (ambientLight, 0);
-    preparedAmbient = { ambientAlpha, channelFraction (ambientLight, 8) * ambientAlpha,
-                        channelFraction (ambientLight, 16) * ambientAlpha, channelFraction (ambientLight, 24) * ambientAlpha };
+    const float ambientAlpha = fraction (ambientLight, 0);
+    preparedAmbient = { ambientAlpha, fraction (ambientLight, 8) * ambientAlpha,
+                        fraction (ambientLight, 16) * ambientAlpha, fraction (ambientLight, 24) * ambientAlpha };
     exposure = 1.0f;
 
     if (normaliseExposure)
@@ -154,7 +152,7 @@ void SxShading::prepareLights (int pictureWidth, int pictureHeight, bool normali
                 if (light->lightType == 0 && d > 0.0f)
                     v += light->preparedColor[(size_t) channel] * grey * d;
             }
-            sum += (int) toByte (v);
+            sum += toByte (v);
         }
         // A scene too dark to shade the grey at all keeps the factor 1 instead of dividing by 0.
         if (const int mean = sum / 3; mean > 0)
@@ -165,140 +163,174 @@ void SxShading::prepareLights (int pictureWidth, int pictureHeight, bool normali
     normalZ = 0.2f / sizeScale / reliefDepth;
     imageWidth = (float) pictureWidth;
     imageHeight = (float) pictureHeight;
-
-    poolCentres.clear();
-    for (const auto* light : lights)
-    {
-        std::array<double, 2> centre { 0.0, 0.0 };
-        if (light->lightType != 0)
-            poolCentre (*light, imageWidth, imageHeight, centre[0], centre[1]);
-        poolCentres.push_back (centre);
-    }
 }
 
 //==============================================================================
-void SxShading::shadePixel (const SxImageRgbaBytes* source, juce::uint32* colour, const float normal[3],
-                            const SxMaterial* material, float amount, float height, float x, float y) const
+namespace
 {
-    const float nx = normal[0], ny = normal[1], nz = normal[2];
-    const juce::uint32 original = *colour;
-    juce::uint32 base = original;
-    if (useSolidColor)
-        blendOver (base, solidColor);
+struct DirectionalLight
+{
+    float lx, ly, lz, i, r, g, b;
+};
+
+struct PoolLight
+{
+    double cx, cy, radius;
+    float i, r, g, b;
+};
+
+DirectionalLight directionalOf (const SxLight& light)
+{
+    return { light.direction[0], light.direction[1], light.direction[2], light.preparedColor[0],
+             light.preparedColor[1], light.preparedColor[2], light.preparedColor[3] };
+}
+
+PoolLight poolOf (const SxLight& light, float imageWidth, float imageHeight)
+{
+    PoolLight pool;
+    poolCentre (light, imageWidth, imageHeight, pool.cx, pool.cy);
+    pool.radius = (double) std::max (imageWidth, imageHeight) * (double) light.featherDistance;
+    pool.i = light.preparedColor[0];
+    pool.r = light.preparedColor[1];
+    pool.g = light.preparedColor[2];
+    pool.b = light.preparedColor[3];
+    return pool;
+}
+
+// The values one pixel's shading reads, copied out of the shading and the material so that the
+// pixel loop keeps them in registers.
+struct ShadingConstants
+{
+    ShadingConstants (const SxShading& shading, const SxMaterial& material)
+        : ambient (shading.preparedAmbient),
+          exposure (shading.exposure),
+          caustic (shading.caustic),
+          specularExponent (material.specularExponent),
+          specularScale (material.specularScale),
+          specular (material.specular)
+    {
+    }
+
+    std::array<float, 4> ambient;
+    float exposure, caustic, specularExponent, specularScale, specular;
+};
+
+// The colour that feeds the channel values: solid colour, refraction and the two reflection
+// images laid into it. Only the lights' response is computed per pixel on the common path.
+juce::uint32 surfaceColour (const SxShading& shading, const SxImageRgbaBytes* source, juce::uint32 colour,
+                            float nx, float ny, const SxMaterial* material, float height, float x, float y)
+{
+    juce::uint32 base = colour;
+    if (shading.useSolidColor)
+        blendPixelOverWithOpacity (base, 1.0f, shading.solidColor);
 
     if (source != nullptr && material->refraction > 0.0f && source->width > 0 && source->height > 0)
     {
         const float sx = clampCoordinate (x - nx * height * material->refraction, source->width);
         const float sy = clampCoordinate (y - ny * height * material->refraction, source->height);
-        juce::uint32 sample = sampleImageBilinear (source, sx, sy);
-        if (useSolidColor)
-            blendPixelOver (sample, solidColor);
-        blendOver (base, sample);
+        juce::uint32 sample = sampleImageBilinear (*source, sx, sy);
+        if (shading.useSolidColor)
+            blendPixelOver (sample, shading.solidColor);
+        blendPixelOverWithOpacity (base, 1.0f, sample);
     }
 
-    if (material->environmentMix != 0.0f && material->environmentImage != nullptr && source != nullptr
-        && source->width > 0 && source->height > 0 && material->environmentImage->width > 0
-        && material->environmentImage->height > 0)
+    const SxImageRgbaBytes* environment = material->environmentImage;
+    if (material->environmentMix != 0.0f && environment != nullptr && source != nullptr && source->width > 0
+        && source->height > 0 && environment->width > 0 && environment->height > 0)
     {
-        const auto* image = material->environmentImage;
-        const float ew = (float) image->width, eh = (float) image->height;
+        const float ew = (float) environment->width, eh = (float) environment->height;
         const float fx = ew / (float) source->width * x, fy = eh / (float) source->height * y;
-        const float u = clampCoordinate (fx + nx * (nx >= 0.0f ? ew - fx : fx), image->width);
-        const float v = clampCoordinate (fy + ny * (ny >= 0.0f ? eh - fy : fy), image->height);
-        base = mixColourChannels (base, sampleImageBilinear (image, u, v), material->environmentMix);
+        const float u = clampCoordinate (fx + nx * (nx >= 0.0f ? ew - fx : fx), environment->width);
+        const float v = clampCoordinate (fy + ny * (ny >= 0.0f ? eh - fy : fy), environment->height);
+        base = mixColourChannels (base, sampleImageBilinear (*environment, u, v), material->environmentMix);
     }
 
-    if (material->overlayMix != 0.0f && material->overlayImage != nullptr && material->overlayImage->width > 0
-        && material->overlayImage->height > 0)
+    const SxImageRgbaBytes* overlay = material->overlayImage;
+    if (material->overlayMix != 0.0f && overlay != nullptr && overlay->width > 0 && overlay->height > 0)
     {
-        const auto* image = material->overlayImage;
-        const float ow = (float) image->width, oh = (float) image->height;
-        const float u = clampCoordinate (x + nx * 0.25f * (nx >= 0.0f ? ow - x : x), image->width);
-        const float v = clampCoordinate (y + ny * 0.25f * (ny >= 0.0f ? oh - y : y), image->height);
-        base = mixColourChannels (base, sampleImageBilinear (image, u, v), material->overlayMix);
+        const float ow = (float) overlay->width, oh = (float) overlay->height;
+        const float u = clampCoordinate (x + nx * 0.25f * (nx >= 0.0f ? ow - x : x), overlay->width);
+        const float v = clampCoordinate (y + ny * 0.25f * (ny >= 0.0f ? oh - y : y), overlay->height);
+        base = mixColourChannels (base, sampleImageBilinear (*overlay, u, v), material->overlayMix);
     }
+    return base;
+}
 
-    const float an = channelFraction (base, 0), rn = channelFraction (base, 8), gn = channelFraction (base, 16),
-                bn = channelFraction (base, 24);
-    float accA = preparedAmbient[0] * an, accR = preparedAmbient[1] * rn, accG = preparedAmbient[2] * gn,
-          accB = preparedAmbient[3] * bn;
+bool changesSurfaceColour (const SxShading& shading, const SxImageRgbaBytes* source, const SxMaterial* material)
+{
+    return shading.useSolidColor || (source != nullptr && material->refraction > 0.0f)
+        || (material->environmentMix != 0.0f && material->environmentImage != nullptr && source != nullptr)
+        || (material->overlayMix != 0.0f && material->overlayImage != nullptr);
+}
+
+// The lit colour of a base colour under the ambient light, the directional lights (diffuse,
+// specular, caustic) and the pools. `forEachDirectional` and `forEachPool` visit the lights in
+// list order, so the sums come out the same however the lights are held.
+template <typename Directionals, typename Pools>
+inline juce::uint32 litColour (const ShadingConstants& k, juce::uint32 base, float nx, float ny, float nz, float x, float y,
+                               const Directionals& forEachDirectional, const Pools& forEachPool)
+{
+    const float an = fraction (base, 0), rn = fraction (base, 8), gn = fraction (base, 16), bn = fraction (base, 24);
+    float accA = k.ambient[0] * an, accR = k.ambient[1] * rn, accG = k.ambient[2] * gn, accB = k.ambient[3] * bn;
+
+    forEachDirectional ([&] (const DirectionalLight& light)
+    {
+        const float d = nx * light.lx + ny * light.ly + nz * light.lz;
+        if (d > 0.0f)
+        {
+            accR += light.r * rn * d;
+            accG += light.g * gn * d;
+            accB += light.b * bn * d;
+            accA += light.i * an * d;
+            const float spec = std::pow (d, k.specularExponent) * k.specularScale * 2.0f * k.specular;
+            accR += light.r * spec;
+            accG += light.g * spec;
+            accB += light.b * spec;
+            accA += light.i * spec;
+        }
+
+        if (k.caustic > 0.0f)
+        {
+            // The normal mirrored in y puts the caustic highlight opposite the specular one.
+            const float m = light.lx * nx - light.ly * ny + light.lz * nz;
+            if (m > 0.0f)
+            {
+                const float h = std::max (0.0f, 0.16f * std::sqrt (m) + 0.84f * m - 0.024f) * k.caustic;
+                const float w = light.i * 0.6667f;
+                accR += w * rn * h;
+                accG += w * gn * h;
+                accB += w * bn * h;
+                accA += w * an * h;
+                const float glint = w * std::pow (h, 5.503717f) * 2.346f * 0.44000006f;
+                accR += glint;
+                accG += glint;
+                accB += glint;
+                accA += glint;
+            }
+        }
+    });
+
     float sR = 0.0f, sG = 0.0f, sB = 0.0f, sA = 0.0f;
-
-    for (int index = 0; index < lights.size(); ++index)
+    forEachPool ([&] (const PoolLight& pool)
     {
-        const SxLight& light = *lights.getUnchecked (index);
-        const float li = light.preparedColor[0], lr = light.preparedColor[1], lg = light.preparedColor[2],
-                    lb = light.preparedColor[3];
-
-        if (light.lightType == 0)
+        const double t = std::hypot ((double) x - pool.cx, (double) y - pool.cy);
+        float f = 1.0f;
+        if (t > pool.radius)
         {
-            const float lx = light.direction[0], ly = light.direction[1], lz = light.direction[2];
-            const float d = nx * lx + ny * ly + nz * lz;
-            if (d > 0.0f)
-            {
-                accR += lr * rn * d;
-                accG += lg * gn * d;
-                accB += lb * bn * d;
-                accA += li * an * d;
-                const float spec = std::pow (d, material->specularExponent) * material->specularScale * 2.0f * material->specular;
-                accR += lr * spec;
-                accG += lg * spec;
-                accB += lb * spec;
-                accA += li * spec;
-            }
-
-            if (caustic > 0.0f)
-            {
-                // The normal mirrored in y gives the caustic its own highlight position.
-                const float k = lx * nx - ly * ny + lz * nz;
-                if (k > 0.0f)
-                {
-                    const float h = std::max (0.0f, 0.16f * std::sqrt (k) + 0.84f * k - 0.024f) * caustic;
-                    const float w = li * 0.6667f;
-                    accR += w * rn * h;
-                    accG += w * gn * h;
-                    accB += w * bn * h;
-                    accA += w * an * h;
-                    const float glint = w * std::pow (h, 5.503717f) * 2.346f * 0.44000006f;
-                    accR += glint;
-                    accG += glint;
-                    accB += glint;
-                    accA += glint;
-                }
-            }
+            f = 0.0f;
         }
-        else if (light.lightType == 1)
+        else if (t > pool.radius / 2.0)
         {
-            double cx, cy;
-            if (index < (int) poolCentres.size())
-            {
-                cx = poolCentres[(size_t) index][0];
-                cy = poolCentres[(size_t) index][1];
-            }
-            else
-            {
-                poolCentre (light, imageWidth, imageHeight, cx, cy);
-            }
-            const double radius = (double) std::max (imageWidth, imageHeight) * (double) light.featherDistance;
-            const double t = std::hypot ((double) x - cx, (double) y - cy);
-            float f = 1.0f;
-            if (t > radius)
-            {
-                f = 0.0f;
-            }
-            else if (t > radius / 2.0)
-            {
-                const double u = (t - radius / 2.0) / (radius / 2.0);
-                f = (float) (1.0 - (3.0 - 2.0 * u) * u * u);
-            }
-            sR += lr * f;
-            sG += lg * f;
-            sB += lb * f;
-            sA += li * f;
+            const double u = (t - pool.radius / 2.0) / (pool.radius / 2.0);
+            f = (float) (1.0 - (3.0 - 2.0 * u) * u * u);
         }
-    }
+        sR += pool.r * f;
+        sG += pool.g * f;
+        sB += pool.b * f;
+        sA += pool.i * f;
+    });
 
-    const float eR = accR * exposure, eG = accG * exposure, eB = accB * exposure, eA = accA * exposure;
+    const float eR = accR * k.exposure, eG = accG * k.exposure, eB = accB * k.exposure, eA = accA * k.exposure;
     float alpha = eA, outR = eR, outG = eG, outB = eB;
     if (sA > 0.0f)
     {
@@ -308,17 +340,39 @@ void SxShading::shadePixel (const SxImageRgbaBytes* source, juce::uint32* colour
         outG = ((alpha - sA) * eG + sA * sG) / alpha;
         outB = ((alpha - sA) * eB + sA * sB) / alpha;
     }
+    return sxMakePixel (toByte (an + alpha), toByte (outR), toByte (outG), toByte (outB));
+}
 
-    const juce::uint32 lit = packColour (toByte (an + alpha), toByte (outR), toByte (outG), toByte (outB));
+inline juce::uint32 mixTowards (juce::uint32 original, float amount, juce::uint32 lit)
+{
     // A full amount mixes to exactly the lit colour (q * 1 + p * 0), the common case.
     if (amount == 1.0f)
+        return lit;
+    mixPixels (original, amount, lit);
+    return original;
+}
+} // namespace
+
+void SxShading::shadePixel (const SxImageRgbaBytes* source, juce::uint32* colour, const float normal[3],
+                            const SxMaterial* material, float amount, float height, float x, float y) const
+{
+    const float nx = normal[0], ny = normal[1], nz = normal[2];
+    const juce::uint32 base = surfaceColour (*this, source, *colour, nx, ny, material, height, x, y);
+
+    const auto forEachDirectional = [this] (auto&& visit)
     {
-        *colour = lit;
-        return;
-    }
-    juce::uint32 result = original;
-    mixPixels (result, amount, lit);
-    *colour = result;
+        for (const auto* light : lights)
+            if (light->lightType == 0)
+                visit (directionalOf (*light));
+    };
+    const auto forEachPool = [this] (auto&& visit)
+    {
+        for (const auto* light : lights)
+            if (light->lightType == 1)
+                visit (poolOf (*light, imageWidth, imageHeight));
+    };
+    const ShadingConstants constants (*this, *material);
+    *colour = mixTowards (*colour, amount, litColour (constants, base, nx, ny, nz, x, y, forEachDirectional, forEachPool));
 }
 
 //==============================================================================
@@ -340,15 +394,43 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
     if (left > right || top > bottom)
         return;
 
+    // The lights as this band sees them, read once.
+    std::vector<DirectionalLight> directionals;
+    std::vector<PoolLight> pools;
+    for (const auto* light : lights)
+    {
+        if (light->lightType == 0)
+            directionals.push_back (directionalOf (*light));
+        else if (light->lightType == 1)
+            pools.push_back (poolOf (*light, imageWidth, imageHeight));
+    }
+    const auto forEachDirectional = [&directionals] (auto&& visit)
+    {
+        for (const auto& light : directionals)
+            visit (light);
+    };
+    const auto forEachPool = [&pools] (auto&& visit)
+    {
+        for (const auto& pool : pools)
+            visit (pool);
+    };
+    const ShadingConstants constants (*this, *material);
+    const bool surfaceChanges = changesSurfaceColour (*this, source, material);
+    const bool solid = useSolidColor, translucent = illuminateAsTranslucent;
+    const juce::uint32 solidColour = solidColor;
+
     // Three rolling rows of relief samples (above, current, below) over the box's columns and
     // one more on each side, so the texture is looked up once per sample.
     const int firstColumn = std::max (left - 1, 0), lastColumn = std::min (right + 1, width - 1);
-    const int span = lastColumn - firstColumn + 1;
+    const int span = lastColumn - firstColumn + 1, columns = right - left + 1;
     const bool textured = material->paperTexture != nullptr && material->textureStrength != 0.0f;
-    std::vector<float> storage ((size_t) span * 3);
+    std::vector<float> storage ((size_t) span * 3 + (size_t) columns * 3);
     float* above = storage.data();
     float* current = above + span;
     float* below = current + span;
+    float* normalX = below + span;
+    float* normalY = normalX + columns;
+    float* normalZ3 = normalY + columns;
 
     const auto fillRow = [&] (int row, float* samples)
     {
@@ -375,7 +457,20 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
             fillRow (std::min (y + 1, height - 1), below);
         }
 
-        auto* row = reinterpret_cast<juce::uint32*> (target->getLinePointer (y));
+        // Normals of the whole row first: a plain loop over arrays that the compiler vectorises.
+        for (int x = left; x <= right; ++x)
+        {
+            const int i = x - firstColumn;
+            const int leftSample = std::max (x - 1, 0) - firstColumn, rightSample = std::min (x + 1, width - 1) - firstColumn;
+            const float gx = current[leftSample] - current[rightSample];
+            const float gy = above[i] - below[i];
+            const float length = std::sqrt (gx * gx + gy * gy + flatZ * flatZ);
+            normalX[x - left] = gx / length;
+            normalY[x - left] = gy / length;
+            normalZ3[x - left] = flatZ / length;
+        }
+
+        juce::uint8* row = target->getLinePointer (y);
         const juce::uint8* coverageRow = mask != nullptr ? mask->data + (size_t) y * (size_t) width : nullptr;
 
         for (int x = left; x <= right; ++x)
@@ -388,23 +483,22 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
                 coverage = (float) coverageRow[x] / 255.0f;
             }
 
-            const int i = x - firstColumn;
-            const int leftSample = std::max (x - 1, 0) - firstColumn, rightSample = std::min (x + 1, width - 1) - firstColumn;
-            const float gx = current[leftSample] - current[rightSample];
-            const float gy = above[i] - below[i];
-            const float length = std::sqrt (gx * gx + gy * gy + flatZ * flatZ);
-            const float normal[3] = { gx / length, gy / length, flatZ / length };
-
-            juce::uint32 colour = row[x];
-            if (useSolidColor)
-                colour = (solidColor & ~0xffu) | (juce::uint32) (int) ((float) (solidColor & 0xffu) * coverage);
+            const float nx = normalX[x - left], ny = normalY[x - left], nz = normalZ3[x - left];
+            const float h = current[x - firstColumn];
+            juce::uint32 colour = sxLoadPixel (row + x * 4);
+            if (solid)
+                colour = (solidColour & ~0xffu) | (juce::uint32) (int) ((float) (solidColour & 0xffu) * coverage);
             const juce::uint32 alphaBefore = colour & 0xffu;
 
-            shadePixel (source, &colour, normal, material, strength * coverage, current[i], (float) x, (float) y);
+            const juce::uint32 base = surfaceChanges
+                                        ? surfaceColour (*this, source, colour, nx, ny, material, h, (float) x, (float) y)
+                                        : colour;
+            colour = mixTowards (colour, strength * coverage,
+                                 litColour (constants, base, nx, ny, nz, (float) x, (float) y, forEachDirectional, forEachPool));
 
-            if (! illuminateAsTranslucent)
+            if (! translucent)
                 colour = (colour & ~0xffu) | alphaBefore;
-            row[x] = colour;
+            sxStorePixel (row + x * 4, colour);
         }
     }
 }
@@ -488,47 +582,4 @@ void SxShading::illuminate (SxImageRgbaBytes* source, SxImageRgbaBytes* target, 
 
     for (auto& worker : workers)
         worker->waitForThreadToExit (-1);
-}
-
-//==============================================================================
-void SxShading::saveToPropertySet (juce::PropertySet& parent, const juce::String& key) const
-{
-    SxPropertySet set;
-    set.setInt ("ambientLight.red", (int) ((ambientLight >> 8) & 0xffu));
-    set.setInt ("ambientLight.green", (int) ((ambientLight >> 16) & 0xffu));
-    set.setInt ("ambientLight.blue", (int) ((ambientLight >> 24) & 0xffu));
-    set.setInt ("ambientLight.alpha", (int) (ambientLight & 0xffu));
-    set.setFloat ("caustic", caustic);
-    set.setFloat ("highlightWidth", highlightWidth);
-    set.setBool ("edgeIlliminate", edgeIlliminate);
-    set.setBool ("illuminateAsTranslucent", illuminateAsTranslucent);
-    set.setInt ("lightCount", lights.size());
-    for (int i = 0; i < lights.size(); ++i)
-        lights.getUnchecked (i)->saveToPropertySet (set, "light" + juce::String (i));
-    SxPropertySet::setXmlValue (parent, key, set);
-}
-
-void SxShading::loadFromPropertySet (juce::PropertySet& parent, const juce::String& key)
-{
-    SxPropertySet set;
-    if (! SxPropertySet::getXmlValue (parent, key, set))
-        return;
-
-    const auto channel = [&set] (const char* name)
-    { return (juce::uint32) std::clamp ((int) set.getDoubleValue (name, 0.0), 0, 255); };
-    ambientLight = packColour (channel ("ambientLight.alpha"), channel ("ambientLight.red"), channel ("ambientLight.green"),
-                               channel ("ambientLight.blue"));
-    caustic = (float) set.getDoubleValue ("caustic", 0.0);
-    highlightWidth = (float) set.getDoubleValue ("highlightWidth", 0.0);
-    edgeIlliminate = set.getBoolValue ("edgeIlliminate", false);
-    illuminateAsTranslucent = set.getBoolValue ("illuminateAsTranslucent", false);
-
-    removeAllLights();
-    const int count = std::min (set.getIntValue ("lightCount", 0), maxLoadedLights);
-    for (int i = 0; i < count; ++i)
-    {
-        auto* light = new SxLight();
-        light->loadFromPropertySet (set, "light" + juce::String (i));
-        lights.add (light);
-    }
 }

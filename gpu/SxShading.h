@@ -24,9 +24,6 @@ public:
     SxShading& operator= (const SxShading&) = delete;
     virtual ~SxShading() = default;
 
-    virtual void saveToPropertySet (juce::PropertySet& parent, const juce::String& key) const;
-    virtual void loadFromPropertySet (juce::PropertySet& parent, const juce::String& key);
-
     // Empties the list and frees the removed lights.
     void removeAllLights();
 
@@ -77,8 +74,4 @@ public:
     std::array<float, 4> preparedAmbient { 0.0f, 0.0f, 0.0f, 0.0f };
     juce::OwnedArray<SxLight> lights;
     float exposure = 1.0f;
-
-private:
-    // Pool-light centres of the last prepareLights, one per light (unused for directional lights).
-    std::vector<std::array<double, 2>> poolCentres;
 };

@@ -15,7 +15,7 @@ namespace
 {
 juce::uint32 argb (int a, int r, int g, int b)
 {
-    return (juce::uint32) a | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24);
+    return sxMakePixel (a, r, g, b);
 }
 
 int channel (juce::uint32 colour, int shift)
