@@ -1,0 +1,41 @@
+#pragma once
+
+#include "gpu/SxFractalNoise.h"
+
+// A bevel profile: turns a point of the edge ramp (value 0..1 at pixel x, y) into the final edge
+// value; the caller clamps the result to 0..1. Profiles only read themselves, so one may serve
+// several threads. The base profile keeps the ramp.
+class SxBevelCallback
+{
+public:
+    virtual ~SxBevelCallback() = default;
+    virtual float evaluate (float value, float x, float y, float scale) const;
+};
+
+// A hard cut at the ramp's reach: everything the ramp touches becomes opaque.
+class SxBevelStraight : public SxBevelCallback
+{
+public:
+    float evaluate (float value, float x, float y, float scale) const override;
+};
+
+// Torn paper: the ramp is compared with a fractal noise whose coarseness follows noiseScale.
+class SxBevelRipInside : public SxBevelCallback
+{
+public:
+    SxBevelRipInside (const SxFractalNoise& edgeNoise, float edgeNoiseScale);
+    float evaluate (float value, float x, float y, float scale) const override;
+
+    SxFractalNoise noise;
+    float noiseScale;
+};
+
+class SxBevelRipOutside : public SxBevelCallback
+{
+public:
+    SxBevelRipOutside (const SxFractalNoise& edgeNoise, float edgeNoiseScale);
+    float evaluate (float value, float x, float y, float scale) const override;
+
+    SxFractalNoise noise;
+    float noiseScale;
+};
