@@ -163,14 +163,6 @@ bool readForm (const juce::String& prefix, const SxPropertySet& set, bool raw, i
     return true;
 }
 
-void swapPixelsWith (SxImageRgbaBytes& a, SxImageRgbaBytes& b)
-{
-    std::swap (a.pixels, b.pixels);
-    std::swap (a.width, b.width);
-    std::swap (a.height, b.height);
-    std::swap (a.ownsPixels, b.ownsPixels);
-}
-
 juce::File tempFileFor (const juce::String& fileName)
 {
     return platform::getKnownFolder (platform::KnownFolder::roamingAppData)
@@ -309,9 +301,8 @@ bool SxImageRgbaBytes::loadFromTempFile (const juce::String& fileName, bool dele
             h = readInt16 (*in);
     }
 
-    // The new pixels, or none; the old pixels leave with this object when it is destroyed.
-    SxImageRgbaBytes incoming;
     bool success = false;
+    SxImageRgbaBytes incoming;
 
     if (w > 0 && h > 0)
     {
@@ -328,10 +319,10 @@ bool SxImageRgbaBytes::loadFromTempFile (const juce::String& fileName, bool dele
 
         success = got > 0;
         if (success)
-            swapPixelsWith (image, incoming);
+            incoming.takePixelsFrom (image);
     }
 
-    swapPixelsWith (*this, incoming);
+    takePixelsFrom (incoming);
     ownsPixels = true;
     name = {};
     in.reset();

@@ -255,7 +255,7 @@ TEST (SxImageForms, XmlListCarriesAttachmentsAndRestoreDropsOnlyPathKeys)
     EXPECT_EQ (restored.getAllProperties().getAllKeys().joinIntoString (","),
                "colour,propertyImageCount,propertyImage0_data,propertyAlphaImageCount,propertyAlphaImage0_data");
     ASSERT_NE (restored.getImage ("pic"), nullptr);
-    EXPECT_EQ (restored.getImage ("pic")->referenceCount, 1);
+    EXPECT_EQ (restored.getImage ("pic")->getReferenceCount(), 1);
     EXPECT_EQ (std::memcmp (restored.getImage ("pic")->getPixels(), image->getPixels(), 48), 0);
     ASSERT_NE (restored.getAlphaImage ("edge"), nullptr);
     EXPECT_EQ (restored.getAlphaImage ("edge")->data[3], 9);

@@ -238,23 +238,23 @@ TEST (SxPropertySet, AttachmentsAreNamedOnceAndCounted)
         EXPECT_EQ (set.getImage ("pic"), first);
         EXPECT_EQ (set.getImage ("none"), nullptr);
         EXPECT_EQ (set.getAlphaImage ("mask"), mask);
-        EXPECT_EQ (first->referenceCount, 2);
-        EXPECT_EQ (second->referenceCount, 1);
+        EXPECT_EQ (first->getReferenceCount(), 2);
+        EXPECT_EQ (second->getReferenceCount(), 1);
 
         {
             SxPropertySet copy (set);
             SxPropertySet assigned;
             assigned = copy;
-            EXPECT_EQ (first->referenceCount, 4);
-            EXPECT_EQ (mask->referenceCount, 4);
+            EXPECT_EQ (first->getReferenceCount(), 4);
+            EXPECT_EQ (mask->getReferenceCount(), 4);
         }
-        EXPECT_EQ (first->referenceCount, 2);
+        EXPECT_EQ (first->getReferenceCount(), 2);
 
         SxPropertySet outer;
         outer.setString ("x", "1");
         EXPECT_TRUE (outer.addPropertySet (set, "child"));
         EXPECT_FALSE (outer.addPropertySet (SxPropertySet(), "child"));
-        EXPECT_EQ (first->referenceCount, 3);
+        EXPECT_EQ (first->getReferenceCount(), 3);
         auto child = outer.getPropertySet ("child");
         EXPECT_EQ (child.getImage ("pic"), first);
         child.setString ("changed", "1");
@@ -265,7 +265,7 @@ TEST (SxPropertySet, AttachmentsAreNamedOnceAndCounted)
         outer = *std::make_unique<SxPropertySet> (outer.getPropertySet ("child"));
         EXPECT_EQ (outer.getImage ("pic"), first);
     }
-    EXPECT_EQ (first->referenceCount, 1);
+    EXPECT_EQ (first->getReferenceCount(), 1);
     first->decReferenceCount();
     second->decReferenceCount();
     mask->decReferenceCount();
