@@ -17,8 +17,7 @@ const char* const GPUImageFilter::kPassthroughVertexShader =
     "}\n";
 
 const char* const GPUImageFilter::kSwizzledPassthroughFragmentShader =
-    "mediump vec4 swizzleOut(in mediump vec4 c) { return vec4 (c.a, c.r, c.g, c.b);} "
-    "mediump vec4 swizzleIn(in mediump vec4 c) { return vec4 (c.g, c.b, c.a, c.r);}"
+    ZANDREL_SWIZZLE_SHADER_PREFIX
     "\n"
     "varying highp vec2 textureCoordinate;\n"
     "uniform sampler2D inputImageTexture;\n"

@@ -21,8 +21,7 @@ const char* const GPUImageResize::kVertexShader =
     "}\n";
 
 const char* const GPUImageResize::kFragmentShader =
-    "mediump vec4 swizzleOut(in mediump vec4 c) { return vec4 (c.a, c.r, c.g, c.b);} "
-    "mediump vec4 swizzleIn(in mediump vec4 c) { return vec4 (c.g, c.b, c.a, c.r);}"
+    ZANDREL_SWIZZLE_SHADER_PREFIX
     "precision highp float; precision highp int;\n"
     "varying vec2 textureCoordinate;\n"
     "uniform sampler2D inputImageTexture;\n"
