@@ -355,14 +355,20 @@ void GPUImageFilter::setFramebuffer (GLuint newFramebuffer, GLuint texture, floa
 
 void GPUImageFilter::renderToTexture (const float* vertices, const float* textureCoordinates, GLuint texture)
 {
+    if (prepareDraw (vertices, textureCoordinates, texture))
+        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+}
+
+bool GPUImageFilter::prepareDraw (const float* vertices, const float* textureCoordinates, GLuint texture)
+{
     if (preventRendering)
-        return;
+        return false;
 
     GPUImageOpenGLESContext::useContext();
     createFramebufferIfNeeded();
     // Without a framebuffer of our own the draw would land on whatever is bound.
-    if (framebuffer == 0 || program == nullptr)
-        return;
+    if (framebuffer == 0 || program == nullptr || positionAttribute < 0 || textureCoordinateAttribute < 0)
+        return false;
 
     glUseProgram (program->getProgramHandle());
     uploadUniformValues();
@@ -374,14 +380,11 @@ void GPUImageFilter::renderToTexture (const float* vertices, const float* textur
     glBindTexture (GL_TEXTURE_2D, texture);
     glUniform1i (inputTextureUniform, 2);
 
-    if (positionAttribute < 0 || textureCoordinateAttribute < 0)
-        return;
     glEnableVertexAttribArray ((GLuint) positionAttribute);
     glEnableVertexAttribArray ((GLuint) textureCoordinateAttribute);
     glVertexAttribPointer ((GLuint) positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glVertexAttribPointer ((GLuint) textureCoordinateAttribute, 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates);
-
-    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    return true;
 }
 
 void GPUImageFilter::informTargetsAboutNewFrame()
