@@ -1,27 +1,9 @@
 #include "core/SxPointListLine.h"
 
+#include "core/SxBase64.h"
 #include "core/SxNestedSet.h"
 
 #include <cmath>
-
-namespace
-{
-    // Decodes the framework's "size.base64" block, with the declared size capped by what the text
-    // can hold: the framework would otherwise allocate whatever size a damaged text claims.
-    juce::MemoryBlock decodeBlock (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        const int dot = text.indexOfChar ('.');
-        if (dot < 0)
-            return block;
-
-        const auto payload = text.substring (dot + 1);
-        const juce::int64 available = (juce::int64) payload.length() * 6 / 8;
-        const juce::int64 declared = juce::jlimit ((juce::int64) 0, available, text.substring (0, dot).getLargeIntValue());
-        block.fromBase64Encoding (juce::String (declared) + "." + payload);
-        return block;
-    }
-}
 
 void SxPointListLine::rescale (float newWidth, float newHeight, float oldWidth, float oldHeight)
 {
@@ -51,7 +33,7 @@ void SxPointListLine::saveToPropertySet (SxPropertySet& parent, const juce::Stri
         out.writeFloat (referenceHeight);
     }
 
-    parent.setString (key, out.getMemoryBlock().toBase64Encoding());
+    parent.setString (key, SxBase64::encode (out.getMemoryBlock()));
 }
 
 void SxPointListLine::loadFromPropertySet (const SxPropertySet& parent, const juce::String& key)
@@ -73,7 +55,11 @@ void SxPointListLine::loadFromPropertySet (const SxPropertySet& parent, const ju
     if (text.isEmpty())
         return;
 
-    const auto block = decodeBlock (text);
+    // A text whose declared size its characters cannot carry is damaged: no points.
+    juce::MemoryBlock block;
+    if (! SxBase64::decode (text, block))
+        return;
+
     juce::MemoryInputStream in (block, false);
     auto readFloat = [&in] { return sxgeom::finiteOr0 (in.readFloat()); };
 

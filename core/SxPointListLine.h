@@ -20,8 +20,10 @@ public:
     void saveToPropertySet (SxPropertySet& parent, const juce::String& key) const;
 
     // Reads the block form, or the older nested form ("Count", "Item=%dValueX", "Item=%dValueY"),
-    // which leaves the reference size as it was. Counts are capped by the data present, missing
-    // bytes and values read as 0, and so do non-finite numbers. A missing key gives an empty line.
+    // which leaves the reference size as it was. Counts are capped by the data present; missing
+    // values and non-finite numbers read as 0. A missing key, or a block text whose declared size
+    // its characters cannot carry, gives an empty line. The reference size is read whenever eight
+    // bytes follow the points, and is 0 x 0 otherwise.
     void loadFromPropertySet (const SxPropertySet& parent, const juce::String& key);
 
     std::vector<juce::Point<float>> points;
