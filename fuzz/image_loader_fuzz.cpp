@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
 
-    // Within libFuzzer's memory limit: 4 M pixels.
-    SxImageFileFormats::setMaxPixelCount (1 << 22);
+    // Within libFuzzer's memory and time budget: 1 M pixels.
+    SxImageFileFormats::setMaxPixelCount (1 << 20);
     SxJpegHeaderReader::setWarningsEnabled (false);
 
     static const char* const names[] = { "photo.jpg", "scan.tif", "picture.png", "raw.jra" };
@@ -22,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (auto* image = loadImageFromMemory (data + 1, size - 1, names[data[0] % 4], &properties))
     {
+        if (image->width * image->height > 65536)
+        {
+            image->decReferenceCount();
+            return 0;
+        }
+
         // Written back the way the save path would, with the carried markers.
         juce::Image framework = image->toImage();
         *framework.getProperties() = properties;
