@@ -457,18 +457,25 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
             fillRow (std::min (y + 1, height - 1), below);
         }
 
-        // Normals of the whole row first: a plain loop over arrays that the compiler vectorises.
-        for (int x = left; x <= right; ++x)
+        // Normals of the whole row first. Only the picture's first and last columns clamp their
+        // neighbours; the columns between run as a plain array loop that the compiler vectorises.
+        const auto normalAt = [&] (int x, int leftSample, int rightSample)
         {
-            const int i = x - firstColumn;
-            const int leftSample = std::max (x - 1, 0) - firstColumn, rightSample = std::min (x + 1, width - 1) - firstColumn;
-            const float gx = current[leftSample] - current[rightSample];
+            const int i = x - firstColumn, o = x - left;
+            const float gx = current[leftSample - firstColumn] - current[rightSample - firstColumn];
             const float gy = above[i] - below[i];
             const float length = std::sqrt (gx * gx + gy * gy + flatZ * flatZ);
-            normalX[x - left] = gx / length;
-            normalY[x - left] = gy / length;
-            normalZ3[x - left] = flatZ / length;
-        }
+            normalX[o] = gx / length;
+            normalY[o] = gy / length;
+            normalZ3[o] = flatZ / length;
+        };
+        const int innerLeft = std::max (left, 1), innerRight = std::min (right, width - 2);
+        if (left == 0)
+            normalAt (0, 0, std::min (1, width - 1));
+        for (int x = innerLeft; x <= innerRight; ++x)
+            normalAt (x, x - 1, x + 1);
+        if (right == width - 1 && width > 1)
+            normalAt (right, right - 1, right);
 
         juce::uint8* row = target->getLinePointer (y);
         const juce::uint8* coverageRow = mask != nullptr ? mask->data + (size_t) y * (size_t) width : nullptr;
