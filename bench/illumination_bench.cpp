@@ -55,6 +55,7 @@ void illuminateRelief (benchmark::State& state)
     material.prepare (&scene.relief, true);
     shading.prepareLights (&scene.picture, &material, true);
     SxShading::setProcessorCount ((int) state.range (2));
+    shading.illuminate (&scene.picture, &scene.picture, nullptr, &scene.relief, &material, 1.0f, nullptr);
 
     for (auto _ : state)
     {
@@ -96,7 +97,8 @@ void openCvRelief (benchmark::State& state)
     std::vector<cv::Mat> channels (4);
     for (auto& c : channels)
         c.create (h, w, CV_32F);
-    for (auto _ : state)
+    // Page faults on first touch are slow here; both sides are measured warm, from the second pass.
+    const auto pass = [&]
     {
         cv::Sobel (relief, gx, CV_32F, 1, 0, 3);
         cv::Sobel (relief, gy, CV_32F, 0, 1, 3);
@@ -118,6 +120,11 @@ void openCvRelief (benchmark::State& state)
         }
         cv::merge (channels, colourF);
         colourF.convertTo (out, CV_8UC4, 255.0);
+    };
+    pass();
+    for (auto _ : state)
+    {
+        pass();
         benchmark::DoNotOptimize (out.data);
     }
     reportMegapixels (state, w, h);
