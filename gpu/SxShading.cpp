@@ -25,14 +25,14 @@ std::atomic<int> processorCountOverride { 0 };
 // Byte / 255 for every byte: the same correctly rounded quotients, without a division per channel.
 struct FractionTable
 {
-    FractionTable()
+    constexpr FractionTable()
     {
         for (int i = 0; i < 256; ++i)
             values[i] = (float) i / 255.0f;
     }
-    float values[256];
+    float values[256] {};
 };
-const FractionTable fractions;
+constexpr FractionTable fractions;
 
 inline float fraction (juce::uint32 colour, int shift)
 {
@@ -54,8 +54,8 @@ juce::uint32 mixColourChannels (juce::uint32 base, juce::uint32 sample, float mi
     for (int shift = 8; shift < 32; shift += 8)
     {
         const float b = (float) ((base >> shift) & 0xffu), s = (float) ((sample >> shift) & 0xffu);
-        const int value = std::clamp ((int) (b * (1.0f - mix) + s * mix), 0, 255);
-        result |= (juce::uint32) value << shift;
+        const float mixed = b * (1.0f - mix) + s * mix; // limited before the conversion: any mix is safe
+        result |= (juce::uint32) (mixed > 0.0f ? std::min (mixed, 255.0f) : 0.0f) << shift;
     }
     return result;
 }

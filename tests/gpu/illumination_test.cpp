@@ -295,6 +295,30 @@ TEST (ShadePixel, AmountZeroPoolFalloffAndTranslucency)
     EXPECT_EQ (channel (colour, 8), 0);
 }
 
+TEST (ShadePixel, ReflectionMixSaturates)
+{
+    // An overlay mixed in far beyond 1 drives the channels past 255; they stop at 255 (and at 0
+    // on the other side) instead of wrapping.
+    SxShading shading;
+    shading.removeAllLights();
+    shading.ambientLight = argb (255, 255, 255, 255);
+    shading.prepareLights (4, 4, false);
+    SxImageRgbaBytes overlay (2, 2);
+    for (int i = 0; i < 4; ++i)
+        overlay.setPixel (argb (255, 255, 0, 128), i % 2, i / 2);
+    SxMaterial material;
+    material.overlayImage = &overlay;
+    material.overlayMix = 1.0e10f;
+    material.prepare (nullptr, true);
+
+    const float up[3] = { 0.0f, 0.0f, 1.0f };
+    juce::uint32 colour = argb (255, 100, 100, 100);
+    shading.shadePixel (nullptr, &colour, up, &material, 1.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ (channel (colour, 8), 255);
+    EXPECT_EQ (channel (colour, 16), 0);
+    EXPECT_EQ (channel (colour, 24), 255);
+}
+
 TEST (Illumination, TranslucentKeepsComputedAlpha)
 {
     SxImageRgbaBytes picture (2, 2);
