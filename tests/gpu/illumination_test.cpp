@@ -8,6 +8,7 @@
 #include "gpu/SxMaterial.h"
 #include "gpu/SxShading.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -254,6 +255,35 @@ TEST (Illumination, FlatReliefFacesTheViewer)
     // 100 / 255 * 0.7071 * 255 = 70.7, truncated.
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ (picture.getPixel (i % 3, i / 3), argb (255, 70, 70, 70)) << i;
+}
+
+TEST (Illumination, EdgeColumnsRepeatTheirNeighbour)
+{
+    // A ramp lit from the side: inside, the slope spans two steps of the ramp; at the picture's
+    // edges the missing neighbour repeats the edge sample, so the slope there spans one step.
+    SxImageRgbaBytes picture (8, 1);
+    SxFloatMap relief (8, 1);
+    for (int x = 0; x < 8; ++x)
+    {
+        picture.setPixel (argb (255, 255, 255, 255), x, 0);
+        relief.values[x] = 6.4f * (float) x;
+    }
+    SxShading shading;
+    shading.ambientLight = argb (0, 0, 0, 0);
+    shading.lights[0]->azimuth = 0.5f; // towards -x, where the ramp is low
+    shading.lights[0]->elevation = 0.0f;
+    shading.lights[0]->lightColor = argb (255, 255, 255, 255);
+    shading.lights[0]->lightStrength = 0.75f;
+    SxMaterial material;
+    material.specular = 0.0f;
+    material.prepare (&relief, true);
+    shading.prepareLights (&picture, &material, false); // flat z of the normal: 12.8
+
+    shading.illuminate (&picture, &picture, nullptr, &relief, &material, 1.0f, nullptr);
+    const int inside = (int) (255.0 * 12.8 / std::hypot (12.8, 12.8));
+    const int edge = (int) (255.0 * 6.4 / std::hypot (6.4, 12.8));
+    for (int x = 0; x < 8; ++x)
+        EXPECT_NEAR (channel (picture.getPixel (x, 0), 8), x == 0 || x == 7 ? edge : inside, 1) << x;
 }
 
 TEST (ShadePixel, AmountZeroPoolFalloffAndTranslucency)
