@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 float SxBevelCallback::evaluate (float value, float, float, float) const
 {
     return value;
