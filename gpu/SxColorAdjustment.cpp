@@ -1,5 +1,7 @@
 #include "gpu/SxColorAdjustment.h"
 
+#include "core/SxImageRgbaBytes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,11 +17,6 @@ int toInt (double v) noexcept
 }
 
 int roundHalfUp (double v) noexcept { return (int) (v + 0.5); }
-
-uint8_t mixChannel (uint8_t p, float t, uint8_t q) noexcept
-{
-    return (uint8_t) std::clamp ((int) std::floor ((float) q * t + (float) p * (1.0f - t)), 0, 255);
-}
 
 double hueValue (double m1, double m2, double x) noexcept
 {
@@ -156,24 +153,32 @@ void colorizeImage (uint8_t* pixels, int pixelCount, float amount, uint32_t colo
     if (pixels == nullptr)
         return;
 
-    const uint8_t tint[4] = { (uint8_t) colour, (uint8_t) (colour >> 8), (uint8_t) (colour >> 16), (uint8_t) (colour >> 24) };
-
     for (int i = 0; i < pixelCount; ++i)
     {
         auto* p = pixels + (size_t) i * 4;
+        auto pixel = sxLoadPixel (p);
         const float d = (float) (p[1] + p[2] + p[3]) / 765.0f;
 
         // Dark pixels take the colour darkened towards black, light ones lightened towards white.
-        const uint8_t extreme = d <= 0.5f ? 0 : 255;
-        const float t = d <= 0.5f ? 2.0f * d : 1.0f - (d - 0.5f) * 2.0f;
-        uint8_t base[4];
-        base[0] = p[0];
-        for (int c = 1; c < 4; ++c)
-            base[c] = mixChannel (extreme, t, tint[c]);
+        juce::uint32 base = d <= 0.5f ? 0x000000ffu : 0xffffffffu;
+        mixPixels (base, d <= 0.5f ? 2.0f * d : 1.0f - (d - 0.5f) * 2.0f, colour);
 
-        for (int c = 1; c < 4; ++c)
-            p[c] = mixChannel (p[c], amount, base[c]);
+        const juce::uint32 alpha = pixel & 0xffu;
+        mixPixels (pixel, amount, (base & ~0xffu) | alpha);
+        pixel = (pixel & ~0xffu) | alpha;
+        sxStorePixel (p, pixel);
     }
+}
+
+void colorizeImage (SxImageRgbaBytes* picture, float amount, uint32_t colour)
+{
+    if (picture != nullptr)
+        colorizeImage (picture->getPixels(), picture->getWidth() * picture->getHeight(), amount, colour);
+}
+
+void colorizeImage (SxImageRgbaBytes* picture, float amount, juce::Colour colour)
+{
+    colorizeImage (picture, amount, toPixelValue (colour));
 }
 
 void adjustPixelSaturation (uint8_t* pixel, float amount)

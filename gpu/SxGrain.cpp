@@ -1,5 +1,7 @@
 #include "gpu/SxGrain.h"
 
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
 #include "gpu/SxFractalNoise.h"
 
 #include <algorithm>
@@ -25,11 +27,6 @@ SxFractalNoise makeGrainNoise (int seed)
 int cellOf (double v) noexcept
 {
     return (int) std::clamp (v, -1.0e9, 1.0e9);
-}
-
-uint8_t mixChannel (uint8_t p, float t, uint8_t q) noexcept
-{
-    return (uint8_t) std::clamp ((int) std::floor ((float) q * t + (float) p * (1.0f - t)), 0, 255);
 }
 } // namespace
 
@@ -135,12 +132,27 @@ void generateGrain (uint8_t* pixels, int width, int height, int stride, int seed
 
 void addGrainToPixel (uint32_t* pixel, const uint8_t* grain, float amount)
 {
-    auto* bytes = reinterpret_cast<uint8_t*> (pixel);
     const int g = (int) *grain - 127;
-    // Alpha (byte 0) is left alone: mixing it with itself could round it down by one.
-    for (int c = 1; c < 4; ++c)
-    {
-        const auto grained = (uint8_t) std::clamp ((int) bytes[c] + g, 0, 255);
-        bytes[c] = mixChannel (grained, 1.0f - amount, bytes[c]);
-    }
+    const uint32_t before = *pixel;
+    uint32_t grained = before & 0xffu;
+    for (int shift = 8; shift < 32; shift += 8)
+        grained |= (uint32_t) std::clamp ((int) ((before >> shift) & 0xffu) + g, 0, 255) << shift;
+
+    juce::uint32 mixed = grained;
+    mixPixels (mixed, 1.0f - amount, before);
+    // Alpha stays as it was: mixing it with itself could round it down by one.
+    *pixel = (mixed & ~0xffu) | (before & 0xffu);
+}
+
+void generateGrain (SxImageAlphaByte* map, int seed, float grainSize, float scale)
+{
+    if (map != nullptr)
+        generateGrain (map->getData(), map->getWidth(), map->getHeight(), map->getWidth(), seed, grainSize, scale);
+}
+
+void generateGrainRows (SxImageAlphaByte* map, int seed, float grainSize, float scale, float xOffset, float yOffset)
+{
+    if (map != nullptr)
+        generateGrainRows (map->getData(), map->getWidth(), map->getHeight(), map->getWidth(), seed, grainSize, scale,
+                           xOffset, yOffset);
 }

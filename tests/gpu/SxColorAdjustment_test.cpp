@@ -2,6 +2,8 @@
 
 #include "gpu/SxColorAdjustment.h"
 
+#include "core/SxImageRgbaBytes.h"
+
 #include <thread>
 
 namespace
@@ -150,4 +152,17 @@ TEST (SxColorAdjustment, ColorizeKeepsBlackWhiteAndAlpha)
     colorizeImage (untouched, 1, 0.0f, colour);
     EXPECT_EQ (untouched[1], 30);
     EXPECT_EQ (untouched[3], 90);
+}
+
+TEST (SxColorAdjustment, ColorizeABuffer)
+{
+    SxImageRgbaBytes picture (3, 1);
+    picture.setPixel (0x00000010u, 0, 0);     // transparent black
+    picture.setPixel (0xffffff80u, 1, 0);     // half-transparent white
+    picture.setPixel (0x80808040u, 2, 0);     // grey 128
+    colorizeImage (&picture, 1.0f, juce::Colour (0xff2080ff)); // ARGB: red 0x20, green 0x80, blue 0xff
+    EXPECT_EQ (picture.getPixel (0, 0), 0x00000010u);
+    EXPECT_EQ (picture.getPixel (1, 0), 0xffffff80u);
+    EXPECT_EQ (picture.getPixel (2, 0) & 0xffu, 0x40u);
+    EXPECT_NEAR ((int) ((picture.getPixel (2, 0) >> 8) & 0xffu), 0x20, 2);
 }

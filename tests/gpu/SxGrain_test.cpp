@@ -2,6 +2,10 @@
 
 #include "gpu/SxGrain.h"
 
+#include "core/SxImageAlphaByte.h"
+
+#include <cstring>
+
 #include <set>
 #include <vector>
 
@@ -84,4 +88,13 @@ TEST (SxGrain, GrainOnAPixel)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (after[i], c.argbAfter[i]) << "grain " << (int) c.grain << " amount " << c.amount << " byte " << i;
     }
+}
+
+TEST (SxGrain, FillsAnAlphaBuffer)
+{
+    SxImageAlphaByte map (40, 31);
+    generateGrain (&map, 2232, 1.8f, 0.5f);
+    const auto expected = grainOnOneThread (40, 31, 2232, 1.8f, 0.5f);
+    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), map.getData()));
+    generateGrain (nullptr, 1, 1.8f, 1.0f);
 }

@@ -1,0 +1,6 @@
+#include "core/StripClassPrefix.h"
+
+juce::String stripClassPrefix (const juce::String& typeName)
+{
+    return typeName.replace ("class ", "", true);
+}

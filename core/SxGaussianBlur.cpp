@@ -1,0 +1,255 @@
+#include "core/SxGaussianBlur.h"
+
+#include "core/SxImageRgbaBytes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// One box pass over `length` positions of `channels` interleaved int channels: the average of the
+// `size` positions starting at p - lead that lie inside, rounded, with running sums.
+void boxPass (const int32_t* in, int32_t* out, int length, int channels, int size, int lead, int32_t* sums)
+{
+    std::fill (sums, sums + channels, 0);
+    auto addRow = [&] (int position, int sign) {
+        if (position < 0 || position >= length)
+            return;
+        const auto* values = in + (size_t) position * (size_t) channels;
+        for (int c = 0; c < channels; ++c)
+            sums[c] += sign * values[c];
+    };
+
+    for (int q = -lead; q < size - lead; ++q)
+        addRow (q, 1);
+
+    for (int p = 0; p < length; ++p)
+    {
+        const int first = std::max (0, p - lead), last = std::min (length - 1, p - lead + size - 1);
+        const int count = last - first + 1;
+        auto* target = out + (size_t) p * (size_t) channels;
+        for (int c = 0; c < channels; ++c)
+            target[c] = (sums[c] + count / 2) / count;
+        addRow (p - lead, -1);
+        addRow (p - lead + size, 1);
+    }
+}
+
+struct BoxPlan
+{
+    int size[3];
+    int lead[3];
+};
+
+// Odd d: three centred boxes of d. Even d: a box centred left of the pixel, one centred right, and
+// one of d + 1, which together stay centred.
+BoxPlan planBoxes (int d)
+{
+    if (d % 2 == 1)
+        return { { d, d, d }, { (d - 1) / 2, (d - 1) / 2, (d - 1) / 2 } };
+    return { { d, d, d + 1 }, { d / 2, d / 2 - 1, d / 2 } };
+}
+
+uint8_t sharpen (uint8_t value, uint8_t blurred, double amount) noexcept
+{
+    const double v = value;
+    const double result = v + (v - blurred) * amount;
+    if (std::isnan (result))
+        return value;
+    return (uint8_t) (int) std::clamp (result, 0.0, 255.0);
+}
+
+uint8_t roundToByte (float v) noexcept
+{
+    return (uint8_t) std::clamp ((int) std::floor (v + 0.5f), 0, 255);
+}
+
+// Horizontal kernel convolution of one line of 4-byte pixels: taps outside the line are left out and
+// the result divided by the taps used.
+void convolveLine (const uint8_t* in, uint8_t* out, int n, const std::vector<float>& taps)
+{
+    const int size = (int) taps.size(), half = size / 2;
+    for (int i = 0; i < n; ++i)
+    {
+        float acc[4] = {};
+        const int tFirst = std::max (0, half - i), tEnd = std::min (size, n - i + half);
+        float used = 0.0f;
+        for (int t = tFirst; t < tEnd; ++t)
+        {
+            const auto* p = in + (size_t) (i + t - half) * 4;
+            for (int c = 0; c < 4; ++c)
+                acc[c] += taps[(size_t) t] * (float) p[c];
+            used += taps[(size_t) t];
+        }
+        const bool interior = tFirst == 0 && tEnd == size;
+        for (int c = 0; c < 4; ++c)
+            out[(size_t) i * 4 + (size_t) c] = roundToByte (interior ? acc[c] : acc[c] / used);
+    }
+}
+} // namespace
+
+std::vector<double> makeGaussianKernel (double sigma)
+{
+    const double s = (std::isfinite (sigma) ? std::abs (sigma) : 0.0) + 1.0;
+    const int size = std::max (1, (int) std::ceil (std::min (2.0 * s - 0.5, 1.0e6)) * 2 + 1);
+    const int half = size / 2;
+    std::vector<double> kernel ((size_t) size, 0.0);
+    const double denominator = -2.0 * s * s;
+
+    for (int e = 1; e <= half; ++e)
+    {
+        double sum = 0.0;
+        for (int j = 1; j <= 50; ++j)
+        {
+            const double h = (e - 0.5) + 0.02 * j;
+            if (h <= 2.0 * s)
+                sum += std::exp (h * h / denominator);
+        }
+        // Divided by all 50 samples, not by those taken: the outermost tap fades.
+        kernel[(size_t) (half + e)] = kernel[(size_t) (half - e)] = sum / 50.0;
+    }
+
+    double centre = 0.0;
+    for (int k = 0; k <= 50; ++k)
+    {
+        const double x = 0.02 * k - 0.5;
+        centre += std::exp (x * x / denominator);
+    }
+    kernel[(size_t) half] = centre / 51.0;
+
+    double total = 0.0;
+    for (auto tap : kernel)
+        total += tap;
+    for (auto& tap : kernel)
+        tap /= total;
+    return kernel;
+}
+
+int gaussianBoxSize (double sigma)
+{
+    // The root in single precision, as stored settings were tuned with it.
+    const double root = (double) std::sqrt (2.0f * 3.14159265f);
+    const double d = std::floor (root * 3.0 * sigma / 4.0 + 0.5);
+    return std::isnan (d) ? 0 : (int) std::clamp (d, 0.0, 1.0e9);
+}
+
+void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width, int height, double sigma, double amount)
+{
+    if (destination == nullptr || source == nullptr || width <= 0 || height <= 0)
+        return;
+
+    const size_t rowBytes = (size_t) width * 4;
+    const int longest = std::max (width, height);
+    // The row-blurred picture; it is also what lets source and destination be one image: the source
+    // is read only for the rows pass and for the final sharpening of the same pixel.
+    std::vector<uint8_t> rowsBlurred (rowBytes * (size_t) height);
+    const bool boxes = sigma >= 10.0;
+
+    if (! boxes)
+    {
+        auto kernel = makeGaussianKernel (sigma);
+        // Taps beyond the longer side can never be used: dropping them changes no result.
+        const size_t maxSize = (size_t) longest * 2 + 1;
+        if (kernel.size() > maxSize)
+        {
+            kernel.erase (kernel.begin(), kernel.begin() + (long) ((kernel.size() - maxSize) / 2));
+            kernel.resize (maxSize);
+        }
+        const std::vector<float> taps (kernel.begin(), kernel.end());
+        const int size = (int) taps.size(), half = size / 2;
+
+        for (int y = 0; y < height; ++y)
+            convolveLine (source + (size_t) y * rowBytes, rowsBlurred.data() + (size_t) y * rowBytes, width, taps);
+
+        // Columns, worked row by row so that memory is read in order.
+        std::vector<float> acc (rowBytes);
+        for (int y = 0; y < height; ++y)
+        {
+            std::fill (acc.begin(), acc.end(), 0.0f);
+            const int tFirst = std::max (0, half - y), tEnd = std::min (size, height - y + half);
+            float used = 0.0f;
+            for (int t = tFirst; t < tEnd; ++t)
+            {
+                const auto* row = rowsBlurred.data() + (size_t) (y + t - half) * rowBytes;
+                const float tap = taps[(size_t) t];
+                for (size_t i = 0; i < rowBytes; ++i)
+                    acc[i] += tap * (float) row[i];
+                used += tap;
+            }
+            const bool interior = tFirst == 0 && tEnd == size;
+            const float scale = interior ? 1.0f : 1.0f / used;
+            const auto* in = source + (size_t) y * rowBytes;
+            auto* out = destination + (size_t) y * rowBytes;
+            for (size_t i = 0; i < rowBytes; ++i)
+                out[i] = sharpen (in[i], roundToByte (interior ? acc[i] : acc[i] * scale), amount);
+        }
+        return;
+    }
+
+    // Boxes wider than twice the longer side all cover whole lines: no wider box changes anything.
+    const auto plan = planBoxes (std::clamp (gaussianBoxSize (sigma), 1, 2 * longest + 1));
+
+    std::vector<int32_t> lineA ((size_t) longest * 4), lineB ((size_t) longest * 4), sums (rowBytes);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* in = source + (size_t) y * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i)
+            lineA[i] = in[i];
+        boxPass (lineA.data(), lineB.data(), width, 4, plan.size[0], plan.lead[0], sums.data());
+        boxPass (lineB.data(), lineA.data(), width, 4, plan.size[1], plan.lead[1], sums.data());
+        boxPass (lineA.data(), lineB.data(), width, 4, plan.size[2], plan.lead[2], sums.data());
+        auto* out = rowsBlurred.data() + (size_t) y * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i)
+            out[i] = (uint8_t) lineB[i];
+    }
+
+    // Columns: the same passes on blocks of columns, whose bytes act as interleaved channels, so that
+    // memory is read in order and the working planes stay small.
+    const size_t blockBytes = 256;
+    std::vector<int32_t> planeA (blockBytes * (size_t) height), planeB (planeA.size());
+    for (size_t x0 = 0; x0 < rowBytes; x0 += blockBytes)
+    {
+        const size_t bytes = std::min (blockBytes, rowBytes - x0);
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* in = rowsBlurred.data() + (size_t) y * rowBytes + x0;
+            auto* target = planeA.data() + (size_t) y * bytes;
+            for (size_t i = 0; i < bytes; ++i)
+                target[i] = in[i];
+        }
+        const int across = (int) bytes;
+        boxPass (planeA.data(), planeB.data(), height, across, plan.size[0], plan.lead[0], sums.data());
+        boxPass (planeB.data(), planeA.data(), height, across, plan.size[1], plan.lead[1], sums.data());
+        boxPass (planeA.data(), planeB.data(), height, across, plan.size[2], plan.lead[2], sums.data());
+
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* in = source + (size_t) y * rowBytes + x0;
+            const auto* blurred = planeB.data() + (size_t) y * bytes;
+            auto* out = destination + (size_t) y * rowBytes + x0;
+            for (size_t i = 0; i < bytes; ++i)
+                out[i] = sharpen (in[i], (uint8_t) blurred[i], amount);
+        }
+    }
+}
+
+void gaussianBlurImage (SxImageRgbaBytes& destination, SxImageRgbaBytes& source, double sigma, double amount)
+{
+    // A destination of another size would be written past its end: it takes the source's size.
+    if (&source != &destination && (destination.getWidth() != source.getWidth() || destination.getHeight() != source.getHeight()))
+        destination.reallocate (source.getWidth(), source.getHeight());
+    gaussianBlurPixels (destination.getPixels(), source.getPixels(), source.getWidth(), source.getHeight(), sigma, amount);
+}
+
+void copyImageColumn (SxImageRgbaBytes& image, int32_t* out, int x)
+{
+    const int height = image.getHeight();
+    for (int y = 0; y < height; ++y)
+    {
+        int32_t value = 0;
+        if (x >= 0 && x < image.getWidth())
+            std::memcpy (&value, image.getLinePointer (y) + (size_t) x * 4, 4);
+        out[y] = value;
+    }
+}
