@@ -1,6 +1,8 @@
 #include "core/SxResourcePack.h"
 
 #include "core/ProductInfo.h"
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
 #include "core/SxPropertySet.h"
 
 #include <atomic>
@@ -289,4 +291,22 @@ juce::Image loadResourceImage (const juce::String& pack, const juce::String& ite
     if (! readResourceItem (pack, item, bytes, size) || size <= 4)
         return {};
     return juce::ImageFileFormat::loadFrom (bytes.get(), (size_t) size);
+}
+
+SxImageRgbaBytes* loadResourceSxImage (const juce::String& pack, const juce::String& item)
+{
+    const auto image = loadResourceImage (pack, item);
+    return image.isValid() ? new SxImageRgbaBytes (image) : nullptr;
+}
+
+SxImageAlphaByte* loadResourceAlphaImage (const juce::String& pack, const juce::String& item)
+{
+    const auto image = loadResourceImage (pack, item);
+    if (! image.isValid())
+        return nullptr;
+
+    SxImageRgbaBytes colour (image);
+    auto* grey = new SxImageAlphaByte (colour.getWidth(), colour.getHeight());
+    grey->setFromGrey (colour);
+    return grey;
 }

@@ -60,6 +60,11 @@ juce::String getResourceItemOption (const juce::String& pack, const juce::String
 // The item decoded as a picture; the null image when absent or not decodable.
 juce::Image loadResourceImage (const juce::String& pack, const juce::String& item);
 
+// The decoded item as a new colour buffer, or as a new 8-bit buffer of its grey level (R + G + B) / 3;
+// owned by the caller, null when the image is null.
+SxImageRgbaBytes* loadResourceSxImage (const juce::String& pack, const juce::String& item);
+SxImageAlphaByte* loadResourceAlphaImage (const juce::String& pack, const juce::String& item);
+
 // XORs every byte with resourceMaskByte; masking twice gives the bytes back. Sizes of 0 or below do nothing.
 void unmaskResourceData (void* buffer, int size);
 

@@ -1,6 +1,8 @@
 #include "core/SxResourcePack.h"
 
 #include "core/ProductInfo.h"
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
 #include "core/SxPropertySet.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -184,6 +186,21 @@ TEST_F (ResourcePackTest, ImagesDecodeAndTinyItemsDoNot)
     EXPECT_EQ (image.getHeight(), 5);
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colours::red);
     EXPECT_FALSE (loadResourceImage ("Shapes", "tiny").isValid());
+
+    auto* colour = loadResourceSxImage ("Shapes", "dot");
+    ASSERT_NE (colour, nullptr);
+    EXPECT_EQ (colour->getWidth(), 7);
+    colour->decReferenceCount();
+
+    // Grey level (R + G + B) / 3 of a red pixel, and 0 for transparent black.
+    auto* grey = loadResourceAlphaImage ("Shapes", "dot");
+    ASSERT_NE (grey, nullptr);
+    EXPECT_EQ (grey->getHeight(), 5);
+    EXPECT_EQ (grey->getValue (0, 0), 255 / 3);
+    EXPECT_EQ (grey->getValue (1, 0), 0);
+    grey->decReferenceCount();
+    EXPECT_EQ (loadResourceAlphaImage ("Shapes", "tiny"), nullptr);
+    EXPECT_EQ (loadResourceSxImage ("Nothing", "dot"), nullptr);
     EXPECT_FALSE (loadResourceImage ("Shapes", "absent").isValid());
 }
 
