@@ -69,6 +69,13 @@ bool readInt32 (juce::InputStream& in, int64_t position, int64_t& value)
     return true;
 }
 
+// Texts from the file are used only when they are well-formed UTF-8: the framework's text
+// functions step backwards over multi-byte characters and can run off a malformed one.
+bool isWellFormed (const juce::String& text)
+{
+    return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8() + 1);
+}
+
 SxResourcePack makePack (const juce::String& key, const juce::String& value)
 {
     SxResourcePack pack;
@@ -97,7 +104,8 @@ SxResourcePack makePack (const juce::String& key, const juce::String& value)
     for (int i = 0; i < count; ++i)
     {
         const juce::String suffix (i);
-        pack.itemNames.push_back (list.getValue ("Name" + suffix, {}).toStdString());
+        const auto name = list.getValue ("Name" + suffix, {});
+        pack.itemNames.push_back (isWellFormed (name) ? name.toStdString() : std::string());
         pack.itemLocations.push_back (list.getIntValue ("Location" + suffix, -1));
         pack.itemSizes.push_back (list.getIntValue ("Size" + suffix, -1));
     }
@@ -148,7 +156,12 @@ std::vector<SxResourcePack> parseResourcePackIndex (juce::InputStream& file, int
     const auto& pairs = index.getAllProperties();
     packs.reserve ((size_t) pairs.size());
     for (int i = 0; i < pairs.size(); ++i)
-        packs.push_back (makePack (pairs.getAllKeys()[i], pairs.getAllValues()[i]));
+    {
+        const auto& key = pairs.getAllKeys()[i];
+        const auto& value = pairs.getAllValues()[i];
+        if (isWellFormed (key) && isWellFormed (value)) // a damaged entry is left out
+            packs.push_back (makePack (key, value));
+    }
     return packs;
 }
 
@@ -274,14 +287,20 @@ juce::String getResourceItemOption (const juce::String& pack, const juce::String
         if (entry.packName != optionPack)
             continue;
 
-        juce::StringArray tokens;
-        tokens.addTokens (entry.optionText, " \n\r\t", "\"");
-        tokens.removeEmptyStrings (false);
+        const auto tokens = tokeniseResourceOptions (entry.optionText);
         const int at = tokens.indexOf (item);
         if (at >= 0)
             return tokens[at + 1]; // empty when the item's token is the last one
     }
     return {};
+}
+
+juce::StringArray tokeniseResourceOptions (const juce::String& optionText)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (optionText, " \n\r\t", "\"");
+    tokens.removeEmptyStrings (false);
+    return tokens;
 }
 
 juce::Image loadResourceImage (const juce::String& pack, const juce::String& item)

@@ -57,6 +57,10 @@ int getResourceItemCount (const juce::String& pack);
 std::vector<juce::String> getResourceItemNames (const juce::String& pack, bool withExtension);
 juce::String getResourceItemOption (const juce::String& pack, const juce::String& item);
 
+// An option text split at blanks, tabs and line breaks; a double-quoted stretch stays one token,
+// quotes included.
+juce::StringArray tokeniseResourceOptions (const juce::String& optionText);
+
 // The item decoded as a picture; the null image when absent or not decodable.
 juce::Image loadResourceImage (const juce::String& pack, const juce::String& item);
 

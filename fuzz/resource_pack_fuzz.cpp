@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     return 0;
         }
 
-        juce::StringArray tokens;
-        tokens.addTokens (pack.optionText, " \n\r\t", "\"");
+        for (const auto& token : tokeniseResourceOptions (pack.optionText))
+            (void) getResourceNameWithoutExtension (token);
     }
     return 0;
 }

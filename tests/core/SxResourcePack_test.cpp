@@ -279,6 +279,24 @@ TEST_F (ResourcePackTest, DamagedFilesReadAsEmptyAndStrayItemsAsAbsent)
     }
 }
 
+TEST_F (ResourcePackTest, MalformedTextsInTheIndexAreLeftOut)
+{
+    // A hand-made index: a good option entry and one whose value is not UTF-8.
+    const char index[] = "\x02\x00\x00\x00"
+                         "Good_optionData\0sand 1\0"
+                         "Bad_optionData\0sand \"\xc3\" \xf0 1\0";
+    juce::MemoryOutputStream out;
+    const int indexOffset = 4;
+    out.writeInt (indexOffset);
+    out.writeInt ((int) sizeof (index) - 1);
+    out.write (index, sizeof (index) - 1);
+    useBytes (out.getMemoryBlock());
+
+    EXPECT_EQ (getResourceItemOption ("Good", "sand"), "1");
+    EXPECT_EQ (getResourceItemOption ("Bad", "sand"), "");
+    EXPECT_EQ (getResourcePackTable().size(), 1u);
+}
+
 TEST_F (ResourcePackTest, FirstLoadFromManyThreadsGivesOneTable)
 {
     const auto bytes = makePackFile ({ { "Presets", { { "a.pre", bytesOf ("a") }, { "b.pre", bytesOf ("b") } } } }, 1);
