@@ -81,7 +81,7 @@ SxResourcePack makePack (const juce::String& key, const juce::String& value)
     SxResourcePack pack;
     pack.packName = key;
 
-    auto xml = juce::parseXML (value);
+    auto xml = SxPropertySet::parseXml (value);
     if (xml == nullptr)
     {
         pack.optionText = value;

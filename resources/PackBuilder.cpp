@@ -104,14 +104,14 @@ int main (int argc, char** argv)
                 out.write (data.getData(), data.getSize());
             }
 
-            std::unique_ptr<juce::XmlElement> xml (list.createXml());
-            index.setString (packName, xml->toString (juce::XmlElement::TextFormat().singleLine()));
+            index.setString (packName, list.createXmlText());
             if (pack.options.isNotEmpty())
                 index.setString (packName + "_optionData", pack.options);
         }
 
         juce::MemoryOutputStream indexBytes;
-        index.writeToStream (indexBytes);
+        if (! index.writeToStream (indexBytes))
+            return fail ("cannot write the index");
 
         const int64_t indexOffset = out.getPosition();
         writeInt32 (out, (int64_t) indexBytes.getDataSize());

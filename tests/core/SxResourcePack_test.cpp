@@ -61,8 +61,7 @@ juce::MemoryBlock makePackFile (const std::vector<PackSpec>& packs, int version,
             list.setInt ("Size" + juce::String ((int) i), (int) bytes.getSize());
             out.write (bytes.getData(), bytes.getSize());
         }
-        std::unique_ptr<juce::XmlElement> xml (list.createXml());
-        index.setString (pack.name, xml->toString());
+        index.setString (pack.name, list.createXmlText());
     }
     for (const auto& [key, value] : extraEntries)
         index.setString (key, value);
