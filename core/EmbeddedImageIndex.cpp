@@ -1,5 +1,12 @@
 #include "core/EmbeddedImageIndex.h"
 
+#include "core/SxImageFileLoader.h"
+#include "core/SxImageRgbaBytes.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <filesystem>
+
 void EmbeddedImageIndex::add (const char* name, int size, const unsigned char* bytes)
 {
     names.push_back (juce::String (juce::CharPointer_UTF8 (name)));
@@ -53,4 +60,35 @@ bool findEmbeddedImage (const juce::String& name, const unsigned char*& data, in
     data = nullptr;
     size = 0;
     return false;
+}
+
+SxImageRgbaBytes* loadEmbeddedImage (const juce::String& name)
+{
+    const unsigned char* data = nullptr;
+    int size = 0;
+    if (! findEmbeddedImage (name, data, size) || size == 0)
+        return nullptr;
+    return createImageFromData (data, size);
+}
+
+SxImageRgbaBytes* loadImageNamed (const juce::String& name)
+{
+    if (auto* image = loadEmbeddedImage (name))
+        return image;
+
+    int size = 0;
+    if (const char* data = BinaryData::getNamedResource (name.toRawUTF8(), size); data != nullptr && size > 4)
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        if (image.isValid())
+            return new SxImageRgbaBytes (image);
+    }
+
+    // Only a regular file is opened: a folder, a device or a pipe under a picture's name would
+    // block or be read without end.
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    std::error_code error;
+    if (name.isEmpty() || ! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return nullptr;
+    return loadImageFile (file.getFullPathName());
 }

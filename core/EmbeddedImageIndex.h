@@ -29,6 +29,15 @@ void registerEmbeddedImagesExtra (EmbeddedImageIndex& index);
 // there is none.
 bool findEmbeddedImage (const juce::String& name, const unsigned char*& data, int& size);
 
+// The embedded picture decoded into a new buffer owned by the caller; null when not found or not
+// decodable.
+SxImageRgbaBytes* loadEmbeddedImage (const juce::String& name);
+
+// A new buffer owned by the caller, or null: the embedded picture of that name, else the named
+// resource, else the picture file at that path (relative to the working folder; regular files only).
+// Nothing is cached: every call decodes anew.
+SxImageRgbaBytes* loadImageNamed (const juce::String& name);
+
 namespace BinaryData
 {
 // The resource whose name hash (h = h * 31 + signed byte) matches; null and 0 otherwise.

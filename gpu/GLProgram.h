@@ -44,6 +44,9 @@ private:
 // Channel-order functions every filter fragment source starts with: image buffers hold A, R, G, B bytes,
 // which GL receives as R, G, B, A. swizzleIn turns a sampled texel into true RGBA; swizzleOut turns a true
 // colour back into the A, R, G, B byte order before it is written, so read-back bytes are A, R, G, B again.
+#define ZANDREL_SWIZZLE_SHADER_PREFIX \
+    "mediump vec4 swizzleOut(in mediump vec4 c) { return vec4 (c.a, c.r, c.g, c.b);} " \
+    "mediump vec4 swizzleIn(in mediump vec4 c) { return vec4 (c.g, c.b, c.a, c.r);}"
 extern const char* const kSwizzleShaderPrefix;
 
 // Linked programs shared by all filters of one class, keyed by the class's fixed name. A cached program

@@ -17,8 +17,7 @@ const char* const GPUImageFilter::kPassthroughVertexShader =
     "}\n";
 
 const char* const GPUImageFilter::kSwizzledPassthroughFragmentShader =
-    "mediump vec4 swizzleOut(in mediump vec4 c) { return vec4 (c.a, c.r, c.g, c.b);} "
-    "mediump vec4 swizzleIn(in mediump vec4 c) { return vec4 (c.g, c.b, c.a, c.r);}"
+    ZANDREL_SWIZZLE_SHADER_PREFIX
     "\n"
     "varying highp vec2 textureCoordinate;\n"
     "uniform sampler2D inputImageTexture;\n"
@@ -356,14 +355,20 @@ void GPUImageFilter::setFramebuffer (GLuint newFramebuffer, GLuint texture, floa
 
 void GPUImageFilter::renderToTexture (const float* vertices, const float* textureCoordinates, GLuint texture)
 {
+    if (prepareDraw (vertices, textureCoordinates, texture))
+        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+}
+
+bool GPUImageFilter::prepareDraw (const float* vertices, const float* textureCoordinates, GLuint texture)
+{
     if (preventRendering)
-        return;
+        return false;
 
     GPUImageOpenGLESContext::useContext();
     createFramebufferIfNeeded();
     // Without a framebuffer of our own the draw would land on whatever is bound.
-    if (framebuffer == 0 || program == nullptr)
-        return;
+    if (framebuffer == 0 || program == nullptr || positionAttribute < 0 || textureCoordinateAttribute < 0)
+        return false;
 
     glUseProgram (program->getProgramHandle());
     uploadUniformValues();
@@ -375,14 +380,11 @@ void GPUImageFilter::renderToTexture (const float* vertices, const float* textur
     glBindTexture (GL_TEXTURE_2D, texture);
     glUniform1i (inputTextureUniform, 2);
 
-    if (positionAttribute < 0 || textureCoordinateAttribute < 0)
-        return;
     glEnableVertexAttribArray ((GLuint) positionAttribute);
     glEnableVertexAttribArray ((GLuint) textureCoordinateAttribute);
     glVertexAttribPointer ((GLuint) positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glVertexAttribPointer ((GLuint) textureCoordinateAttribute, 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates);
-
-    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    return true;
 }
 
 void GPUImageFilter::informTargetsAboutNewFrame()

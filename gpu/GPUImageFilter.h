@@ -84,6 +84,10 @@ public:
     static const char* const kTwoInputVertexShader;
 
 protected:
+    // The render's common steps up to the draw (framebuffer, program, uniforms, clear, input on unit 2,
+    // vertex arrays); false when there is nothing to draw into or with. Subclasses add their textures, then draw.
+    bool prepareDraw (const float* vertices, const float* textureCoordinates, GLuint texture);
+
     GLuint inputTexture = 0;
     GLuint framebuffer = 0;
     GLProgram* program = nullptr;

@@ -21,8 +21,7 @@ const char* const GPUImageResize::kVertexShader =
     "}\n";
 
 const char* const GPUImageResize::kFragmentShader =
-    "mediump vec4 swizzleOut(in mediump vec4 c) { return vec4 (c.a, c.r, c.g, c.b);} "
-    "mediump vec4 swizzleIn(in mediump vec4 c) { return vec4 (c.g, c.b, c.a, c.r);}"
+    ZANDREL_SWIZZLE_SHADER_PREFIX
     "precision highp float; precision highp int;\n"
     "varying vec2 textureCoordinate;\n"
     "uniform sampler2D inputImageTexture;\n"
@@ -104,28 +103,8 @@ void GPUImageResize::setSourceWindow (float u0, float v0, float u1, float v1)
 
 void GPUImageResize::renderToTexture (const float* vertices, const float* textureCoordinates, GLuint texture)
 {
-    if (preventRendering)
+    if (! prepareDraw (vertices, hasSourceWindow ? sourceWindow : textureCoordinates, texture))
         return;
-
-    GPUImageOpenGLESContext::useContext();
-    createFramebufferIfNeeded();
-    if (framebuffer == 0 || program == nullptr || positionAttribute < 0 || textureCoordinateAttribute < 0)
-        return;
-
-    glUseProgram (program->getProgramHandle());
-    uploadUniformValues();
-    glClearColor (backgroundColor[0], backgroundColor[1], backgroundColor[2], backgroundColor[3]);
-    glClear (GL_COLOR_BUFFER_BIT);
-
-    glActiveTexture (GL_TEXTURE2);
-    glBindTexture (GL_TEXTURE_2D, texture);
-    glUniform1i (inputTextureUniform, 2);
-
-    const float* coordinates = hasSourceWindow ? sourceWindow : textureCoordinates;
-    glEnableVertexAttribArray ((GLuint) positionAttribute);
-    glEnableVertexAttribArray ((GLuint) textureCoordinateAttribute);
-    glVertexAttribPointer ((GLuint) positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glVertexAttribPointer ((GLuint) textureCoordinateAttribute, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
 
     // One source texture per filter, re-specified at every render: a new one each time would leak all but
     // the last when a filter renders more than once.

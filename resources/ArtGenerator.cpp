@@ -113,6 +113,27 @@ void addFibres (Field& f, int count, float length, float strength, uint32_t seed
     }
 }
 
+// Crumpled paper: each fold is a sharp ridge or valley along a random line, over a gently faceted
+// surface.
+void addCreases (Field& f, int folds, uint32_t seed)
+{
+    Rng rng (seed);
+    for (int i = 0; i < folds; ++i)
+    {
+        const float angle = rng.range (0, juce::MathConstants<float>::pi);
+        const float nx = std::cos (angle), ny = std::sin (angle);
+        const float d = rng.range (0.0f, 1.0f) * (std::abs (nx) + std::abs (ny));
+        const float a = rng.range (-1.0f, 1.0f) * (i < folds / 4 ? 1.0f : 0.5f);
+        const float width = rng.range (0.002f, 0.012f);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+            {
+                const float dist = (float) x / (float) f.width * nx + (float) y / (float) f.height * ny - d;
+                f.at (x, y) += a * (0.15f * std::abs (dist) + 0.35f * std::exp (-std::abs (dist) / width));
+            }
+    }
+}
+
 void addGrain (Field& f, float amount, uint32_t seed)
 {
     for (int y = 0; y < f.height; ++y)
@@ -153,12 +174,14 @@ juce::Image makePaper (Paper kind, int size, uint32_t seed, juce::Colour dark = 
                 case Paper::rough:       n = fbm (s, t, 16, 5, 0.65f, seed, true); break;
                 case Paper::laid:        n = 0.35f * std::sin (t * juce::MathConstants<float>::twoPi * 64.0f) + 0.6f * fbm (s, t, 8, 5, 0.5f, seed); break;
                 case Paper::watercolour: n = fbm (s, t, 4, 7, 0.62f, seed) + 0.5f * fbm (s, t, 8, 4, 0.5f, seed + 9, true); break;
-                case Paper::crinkle:     n = fbm (s, t, 3, 6, 0.5f, seed, true) + 0.6f * fbm (s, t, 6, 4, 0.45f, seed + 5, true); break;
+                case Paper::crinkle:     n = 0.15f * fbm (s, t, 8, 4, 0.5f, seed + 5); break;
                 case Paper::scrapbook:   n = fbm (s, t, 4, 6, 0.55f, seed); break;
             }
             f.at (x, y) = n;
         }
 
+    if (kind == Paper::crinkle)
+        addCreases (f, 40, seed + 17);
     if (kind != Paper::canvas && kind != Paper::crinkle)
         addFibres (f, size * size / 180, (float) size / 14.0f, 0.12f, seed + 11);
     addGrain (f, kind == Paper::newsprint ? 0.35f : 0.12f, seed + 13);

@@ -1,5 +1,8 @@
 #include "core/EmbeddedImageIndex.h"
 
+#include "core/SxImageRgbaBytes.h"
+#include "tests/support/TestEnvironment.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
@@ -83,4 +86,47 @@ TEST (EmbeddedImageIndex, NamedResourcesAreFoundByTheirHash)
     EXPECT_EQ (BinaryData::getNamedResource ("icon_PNG", size), nullptr);
     EXPECT_EQ (size, 0);
     EXPECT_EQ (BinaryData::getNamedResource (nullptr, size), nullptr);
+}
+
+namespace
+{
+// Releases the caller's reference on a returned buffer.
+struct Release
+{
+    void operator() (SxSmartPtr* p) const { p->decReferenceCount(); }
+};
+using Held = std::unique_ptr<SxImageRgbaBytes, Release>;
+}
+
+TEST (EmbeddedImageIndex, LoadImageNamedTriesIndexThenResourcesThenFiles)
+{
+    Held thumb (loadImageNamed ("ui_slider_thumb_phone"));
+    Held shouting (loadImageNamed ("UI_SLIDER_THUMB_PHONE"));
+    ASSERT_NE (thumb, nullptr);
+    ASSERT_NE (shouting, nullptr);
+    EXPECT_NE (thumb.get(), shouting.get()); // decoded anew each time
+    EXPECT_EQ (shouting->getWidth(), 38);
+
+    Held icon (loadImageNamed ("icon_png"));
+    ASSERT_NE (icon, nullptr);
+    EXPECT_EQ (icon->getWidth(), 1024);
+    Held alert (loadImageNamed ("Shape_AlertWizard_jpg"));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_GT (alert->getWidth(), 0);
+
+    TemporaryHome home;
+    const auto file = home.getRoot().getChildFile ("dot.png");
+    {
+        juce::Image image (juce::Image::ARGB, 3, 2, true);
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+    Held fromFile (loadImageNamed (file.getFullPathName()));
+    ASSERT_NE (fromFile, nullptr);
+    EXPECT_EQ (fromFile->getWidth(), 3);
+
+    // Found nowhere, or a path that is not a regular file: null.
+    for (auto name : { "icon_tab_selection2", "", "/dev/zero", "/tmp" })
+        EXPECT_EQ (Held (loadImageNamed (name)), nullptr) << name;
+    EXPECT_EQ (Held (loadImageNamed (home.getRoot().getFullPathName())), nullptr);
 }
