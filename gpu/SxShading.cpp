@@ -4,6 +4,7 @@
 #include "core/SxFloatMap.h"
 #include "core/SxImageAlphaByte.h"
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxPropertySet.h"
 #include "gpu/Illuminate3DThread.h"
 #include "gpu/SxMaterial.h"
 
@@ -815,4 +816,53 @@ void SxShading::illuminate (SxImageRgbaBytes* source, SxImageRgbaBytes* target, 
 
     for (auto& worker : workers)
         worker->waitForThreadToExit (-1);
+}
+
+//==============================================================================
+void SxShading::saveToPropertySet (juce::PropertySet& parent, const juce::String& key) const
+{
+    SxPropertySet set;
+    set.setInt ("ambientLight.red", (int) ((ambientLight >> 8) & 0xffu));
+    set.setInt ("ambientLight.green", (int) ((ambientLight >> 16) & 0xffu));
+    set.setInt ("ambientLight.blue", (int) ((ambientLight >> 24) & 0xffu));
+    set.setInt ("ambientLight.alpha", (int) (ambientLight & 0xffu));
+    set.setFloat ("caustic", caustic);
+    set.setFloat ("highlightWidth", highlightWidth);
+    set.setBool ("edgeIlliminate", edgeIlliminate);
+    set.setBool ("illuminateAsTranslucent", illuminateAsTranslucent);
+    set.setInt ("lightCount", lights.size());
+    for (int i = 0; i < lights.size(); ++i)
+        lights.getUnchecked (i)->saveToPropertySet (set, "light" + juce::String (i));
+    parent.setValue (key, set.createXmlText());
+}
+
+void SxShading::loadFromPropertySet (const juce::PropertySet& parent, const juce::String& key)
+{
+    const auto xml = SxPropertySet::parseXml (parent.getValue (key));
+    if (xml == nullptr)
+        return;
+    SxPropertySet set;
+    set.restoreFromXml (*xml);
+
+    const auto channel = [&set] (const char* name)
+    {
+        const float value = set.getFloatPropertyValue (name);
+        return (int) (value > 0.0f ? std::min (value, 255.0f) : 0.0f);
+    };
+    ambientLight = sxMakePixel (channel ("ambientLight.alpha"), channel ("ambientLight.red"), channel ("ambientLight.green"),
+                                channel ("ambientLight.blue"));
+    caustic = set.getFloatPropertyValue ("caustic");
+    highlightWidth = set.getFloatPropertyValue ("highlightWidth");
+    edgeIlliminate = set.getBoolValue ("edgeIlliminate", false);
+    illuminateAsTranslucent = set.getBoolValue ("illuminateAsTranslucent", false);
+
+    removeAllLights();
+    // A damaged count must not build millions of lights: no panel makes more than a handful.
+    const int count = std::min (set.getIntValue ("lightCount", 0), maxLoadedLights);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* light = new SxLight();
+        light->loadFromPropertySet (set, "light" + juce::String (i));
+        lights.add (light);
+    }
 }
