@@ -10,8 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Stored values reach the shading as text that the property-set readers have checked to be
+    // UTF-8; the framework's text type reads past the end of anything else.
+    const auto* text = reinterpret_cast<const char*> (data);
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return 0;
     SxPropertySet parent;
-    parent.setValue ("SxShading", juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    parent.setValue ("SxShading", juce::String::fromUTF8 (text, (int) size));
 
     SxShading shading;
     shading.loadFromPropertySet (parent, "SxShading");
