@@ -46,14 +46,12 @@ private:
     std::unordered_map<juce::String, int> index;
 };
 
-bool isNameChar (char c)
-{
-    return c != '>' && c != '/' && c != ' ' && c != '\t' && c != '\r' && c != '\n';
-}
-
-// Checks the shape of a document before the framework's recursive parser sees it: no document
-// type declaration (nor any other "<!" declaration than comments and CDATA) and at most maxDepth
-// open elements. Markup that does not close is left to the parser to reject.
+// Checks the shape of a document before the framework's recursive parser sees it, refusing:
+// - document type and other "<!" declarations besides comments and CDATA (writers emit none);
+// - processing instructions after the first element (the framework's parser loops forever on one
+//   followed by text inside an element);
+// - nesting deeper than maxDepth. The count follows the parser's reading of tags (quoted values
+//   only after '=', a '<' ends a broken tag) and errs on the high side, never the low.
 bool isAcceptableXmlShape (const char* s, size_t n, int maxDepth)
 {
     auto startsWith = [&] (size_t at, const char* word)
@@ -71,6 +69,7 @@ bool isAcceptableXmlShape (const char* s, size_t n, int maxDepth)
     };
 
     int depth = 0;
+    bool seenElement = false;
     size_t i = 0;
 
     while (i < n)
@@ -82,42 +81,54 @@ bool isAcceptableXmlShape (const char* s, size_t n, int maxDepth)
         }
 
         if (startsWith (i, "<!--"))
+        {
             i = skipPast (i + 4, "-->");
-        else if (startsWith (i, "<![CDATA["))
+            continue;
+        }
+        if (startsWith (i, "<![CDATA["))
+        {
             i = skipPast (i + 9, "]]>");
-        else if (startsWith (i, "<!"))
+            continue;
+        }
+        if (startsWith (i, "<!") || (startsWith (i, "<?") && seenElement))
             return false;
-        else if (startsWith (i, "<?"))
+        if (startsWith (i, "<?"))
+        {
             i = skipPast (i + 2, "?>");
-        else if (startsWith (i, "</"))
+            continue;
+        }
+        if (startsWith (i, "</"))
         {
             --depth;
-            i = skipPast (i + 2, ">");
+            i += 2;
+            continue;
         }
-        else
+
+        seenElement = true;
+        size_t k = i + 1;
+        bool afterEquals = false;
+
+        while (k < n && s[k] != '>' && s[k] != '<')
         {
-            // An opening tag: find its end outside quoted attribute values.
-            size_t k = i + 1;
-            char quote = 0;
-            for (; k < n; ++k)
+            const char c = s[k];
+            if (c == '=')
+                afterEquals = true;
+            else if ((c == '"' || c == '\'') && afterEquals)
             {
-                if (quote != 0)
-                {
-                    if (s[k] == quote)
-                        quote = 0;
-                }
-                else if (s[k] == '"' || s[k] == '\'')
-                    quote = s[k];
-                else if (s[k] == '>')
-                    break;
+                auto* close = static_cast<const char*> (std::memchr (s + k + 1, c, n - k - 1));
+                k = close != nullptr ? (size_t) (close - s) : n - 1;
+                afterEquals = false;
             }
-
-            const bool selfClosing = k < n && k > i + 1 && s[k - 1] == '/';
-            if (! selfClosing && k > i + 1 && isNameChar (s[i + 1]) && ++depth > maxDepth)
-                return false;
-
-            i = k < n ? k + 1 : n;
+            else if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                afterEquals = false;
+            ++k;
         }
+
+        const bool selfClosing = k < n && s[k] == '>' && s[k - 1] == '/' && k - 1 > i;
+        if (! selfClosing && ++depth > maxDepth)
+            return false;
+
+        i = k < n && s[k] == '>' ? k + 1 : k;
     }
 
     return true;
@@ -514,7 +525,10 @@ void SxPropertySet::readFromStream (juce::InputStream& source)
     {
         bool terminated = false;
         const size_t keyLength = SxStreamText::readUntilZero (in, keyBytes, 256, terminated);
-        const size_t valueLength = SxStreamText::readUntilZero (in, valueBytes, (size_t) streamBufferSize, terminated);
+        // Long values grow in large steps, but never beyond what the stream still holds.
+        const auto left = in.getNumBytesRemaining();
+        const auto step = left >= 0 ? juce::jlimit ((juce::int64) 1, (juce::int64) streamBufferSize, left) : streamBufferSize;
+        const size_t valueLength = SxStreamText::readUntilZero (in, valueBytes, (size_t) step, terminated);
         auto* key = static_cast<const char*> (keyBytes.getData());
         auto* value = static_cast<const char*> (valueBytes.getData());
 

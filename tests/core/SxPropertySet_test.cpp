@@ -169,6 +169,9 @@ TEST (SxPropertySet, XmlParserRefusesDeclarationsAndDeepNesting)
     EXPECT_EQ (SxPropertySet::parseXml ("<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict/></plist>"), nullptr);
     EXPECT_EQ (SxPropertySet::parseXml ("<?xml version=\"1.0\"?>\n<!doctype plist><plist/>"), nullptr);
 
+    // The framework's parser would loop forever on this one.
+    EXPECT_EQ (SxPropertySet::parseXml ("<plist><dict><key>a</key><string>2<?pi?>3</string></dict></plist>"), nullptr);
+
     juce::String deep;
     for (int i = 0; i < SxPropertySet::maxXmlDepth + 1; ++i)
         deep << "<a>";
