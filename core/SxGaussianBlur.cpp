@@ -86,9 +86,10 @@ void convolveLine (const uint8_t* __restrict in, uint8_t* __restrict out, int n,
         for (int t = 0; t < size; ++t)
         {
             const float tap = taps[(size_t) t];
-            const uint8_t* shifted = in + (t - half) * 4;
-            for (size_t i = first; i < end; ++i)
-                acc[i] += tap * (float) shifted[i];
+            const uint8_t* shifted = in + (size_t) t * 4; // the first interior pixel's tap t
+            float* sums = acc + first;
+            for (size_t i = 0; i < end - first; ++i)
+                sums[i] += tap * (float) shifted[i];
         }
         for (size_t i = first; i < end; ++i)
             out[i] = roundToByte (acc[i]);
