@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #if ZANDREL_HAVE_OPENCV
  #include <opencv2/core.hpp>
@@ -54,6 +55,7 @@ void illuminateRelief (benchmark::State& state)
     material.prepare (&scene.relief, true);
     shading.prepareLights (&scene.picture, &material, true);
     SxShading::setProcessorCount ((int) state.range (2));
+    shading.illuminate (&scene.picture, &scene.picture, nullptr, &scene.relief, &material, 1.0f, nullptr);
 
     for (auto _ : state)
     {
@@ -89,23 +91,40 @@ void openCvRelief (benchmark::State& state)
 
     const float nz = 0.1f / ((float) std::max (w, h) / 1024.0f);
     const float lx = -0.5f, ly = -0.5f, lz = 0.7071f;
-    cv::Mat gx, gy, length, dot, spec, lit, colourF, out;
-    for (auto _ : state)
+    // Every intermediate is allocated once, so the loop measures arithmetic, not page faults.
+    cv::Mat gx (h, w, CV_32F), gy (h, w, CV_32F), squares (h, w, CV_32F), length (h, w, CV_32F), dot (h, w, CV_32F),
+        spec (h, w, CV_32F), lit (h, w, CV_32F), colourF (h, w, CV_32FC4), out (h, w, CV_8UC4);
+    std::vector<cv::Mat> channels (4);
+    for (auto& c : channels)
+        c.create (h, w, CV_32F);
+    // Page faults on first touch are slow here; both sides are measured warm, from the second pass.
+    const auto pass = [&]
     {
         cv::Sobel (relief, gx, CV_32F, 1, 0, 3);
         cv::Sobel (relief, gy, CV_32F, 0, 1, 3);
-        cv::sqrt (gx.mul (gx) + gy.mul (gy) + nz * nz, length);
-        dot = (gx * lx + gy * ly + nz * lz) / length;
-        cv::max (dot, 0.0f, dot);
+        cv::multiply (gx, gx, squares);
+        cv::accumulateSquare (gy, squares);
+        cv::add (squares, cv::Scalar (nz * nz), squares);
+        cv::sqrt (squares, length);
+        cv::addWeighted (gx, lx, gy, ly, nz * lz, dot);
+        cv::divide (dot, length, dot);
+        cv::max (dot, 0.0, dot);
         cv::pow (dot, 6.25, spec);
-        lit = dot + 0.5f;
+        cv::add (dot, cv::Scalar (0.5), lit);
         colour.convertTo (colourF, CV_32FC4, 1.0 / 255.0);
-        cv::Mat channels[4];
         cv::split (colourF, channels);
         for (int c = 1; c < 4; ++c)
-            channels[c] = channels[c].mul (lit) + spec * 0.45f;
-        cv::merge (channels, 4, colourF);
+        {
+            cv::multiply (channels[(size_t) c], lit, channels[(size_t) c]);
+            cv::scaleAdd (spec, 0.45, channels[(size_t) c], channels[(size_t) c]);
+        }
+        cv::merge (channels, colourF);
         colourF.convertTo (out, CV_8UC4, 255.0);
+    };
+    pass();
+    for (auto _ : state)
+    {
+        pass();
         benchmark::DoNotOptimize (out.data);
     }
     reportMegapixels (state, w, h);

@@ -51,40 +51,66 @@ BoxPlan planBoxes (int d)
     return { { d, d, d + 1 }, { d / 2, d / 2 - 1, d / 2 } };
 }
 
-uint8_t sharpen (uint8_t value, uint8_t blurred, double amount) noexcept
+// v + (v - b) * amount, truncated and limited to a byte (the amount is a number: checked once).
+inline uint8_t sharpen (uint8_t value, uint8_t blurred, double amount) noexcept
 {
     const double v = value;
-    const double result = v + (v - blurred) * amount;
-    if (std::isnan (result))
-        return value;
-    return (uint8_t) (int) std::clamp (result, 0.0, 255.0);
+    return (uint8_t) (int) std::min (std::max (v + (v - blurred) * amount, 0.0), 255.0);
 }
 
-uint8_t roundToByte (float v) noexcept
+// Weighted averages of bytes are never negative, so truncating v + 0.5 rounds as floor would.
+inline uint8_t roundToByte (float v) noexcept
 {
-    return (uint8_t) std::clamp ((int) std::floor (v + 0.5f), 0, 255);
+    return (uint8_t) std::min ((int) (v + 0.5f), 255);
+}
+
+void sharpenRow (const uint8_t* __restrict source, const uint8_t* __restrict blurred, uint8_t* __restrict out,
+                 size_t count, double amount) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = sharpen (source[i], blurred[i], amount);
 }
 
 // Horizontal kernel convolution of one line of 4-byte pixels: taps outside the line are left out and
-// the result divided by the taps used.
-void convolveLine (const uint8_t* in, uint8_t* out, int n, const std::vector<float>& taps)
+// the result divided by the taps used. `acc` holds n * 4 floats.
+void convolveLine (const uint8_t* __restrict in, uint8_t* __restrict out, int n, const std::vector<float>& taps,
+                   float* __restrict acc)
 {
     const int size = (int) taps.size(), half = size / 2;
+
+    // Interior pixels use every tap, whose sum is 1: one pass per tap over all their bytes.
+    if (n > 2 * half)
+    {
+        const size_t first = (size_t) half * 4, end = (size_t) (n - half) * 4;
+        std::fill (acc + first, acc + end, 0.0f);
+        for (int t = 0; t < size; ++t)
+        {
+            const float tap = taps[(size_t) t];
+            const uint8_t* shifted = in + (size_t) t * 4; // the first interior pixel's tap t
+            float* sums = acc + first;
+            for (size_t i = 0; i < end - first; ++i)
+                sums[i] += tap * (float) shifted[i];
+        }
+        for (size_t i = first; i < end; ++i)
+            out[i] = roundToByte (acc[i]);
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        float acc[4] = {};
+        if (i >= half && i < n - half)
+            continue;
+        float sum[4] = {};
         const int tFirst = std::max (0, half - i), tEnd = std::min (size, n - i + half);
         float used = 0.0f;
         for (int t = tFirst; t < tEnd; ++t)
         {
             const auto* p = in + (size_t) (i + t - half) * 4;
             for (int c = 0; c < 4; ++c)
-                acc[c] += taps[(size_t) t] * (float) p[c];
+                sum[c] += taps[(size_t) t] * (float) p[c];
             used += taps[(size_t) t];
         }
-        const bool interior = tFirst == 0 && tEnd == size;
         for (int c = 0; c < 4; ++c)
-            out[(size_t) i * 4 + (size_t) c] = roundToByte (interior ? acc[c] : acc[c] / used);
+            out[(size_t) i * 4 + (size_t) c] = roundToByte (sum[c] / used);
     }
 }
 } // namespace
@@ -138,6 +164,8 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
 {
     if (destination == nullptr || source == nullptr || width <= 0 || height <= 0)
         return;
+    if (std::isnan (amount))
+        amount = 0.0;
 
     const size_t rowBytes = (size_t) width * 4;
     const int longest = std::max (width, height);
@@ -159,11 +187,12 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
         const std::vector<float> taps (kernel.begin(), kernel.end());
         const int size = (int) taps.size(), half = size / 2;
 
+        std::vector<float> acc (rowBytes);
         for (int y = 0; y < height; ++y)
-            convolveLine (source + (size_t) y * rowBytes, rowsBlurred.data() + (size_t) y * rowBytes, width, taps);
+            convolveLine (source + (size_t) y * rowBytes, rowsBlurred.data() + (size_t) y * rowBytes, width, taps, acc.data());
 
         // Columns, worked row by row so that memory is read in order.
-        std::vector<float> acc (rowBytes);
+        std::vector<uint8_t> blurredRow (rowBytes);
         for (int y = 0; y < height; ++y)
         {
             std::fill (acc.begin(), acc.end(), 0.0f);
@@ -171,18 +200,21 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
             float used = 0.0f;
             for (int t = tFirst; t < tEnd; ++t)
             {
-                const auto* row = rowsBlurred.data() + (size_t) (y + t - half) * rowBytes;
+                const uint8_t* __restrict row = rowsBlurred.data() + (size_t) (y + t - half) * rowBytes;
+                float* __restrict sums = acc.data();
                 const float tap = taps[(size_t) t];
                 for (size_t i = 0; i < rowBytes; ++i)
-                    acc[i] += tap * (float) row[i];
+                    sums[i] += tap * (float) row[i];
                 used += tap;
             }
             const bool interior = tFirst == 0 && tEnd == size;
-            const float scale = interior ? 1.0f : 1.0f / used;
-            const auto* in = source + (size_t) y * rowBytes;
-            auto* out = destination + (size_t) y * rowBytes;
-            for (size_t i = 0; i < rowBytes; ++i)
-                out[i] = sharpen (in[i], roundToByte (interior ? acc[i] : acc[i] * scale), amount);
+            if (interior)
+                for (size_t i = 0; i < rowBytes; ++i)
+                    blurredRow[i] = roundToByte (acc[i]);
+            else
+                for (size_t i = 0; i < rowBytes; ++i)
+                    blurredRow[i] = roundToByte (acc[i] / used);
+            sharpenRow (source + (size_t) y * rowBytes, blurredRow.data(), destination + (size_t) y * rowBytes, rowBytes, amount);
         }
         return;
     }
@@ -223,13 +255,13 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
         boxPass (planeB.data(), planeA.data(), height, across, plan.size[1], plan.lead[1], sums.data());
         boxPass (planeA.data(), planeB.data(), height, across, plan.size[2], plan.lead[2], sums.data());
 
+        uint8_t blurredBytes[blockBytes];
         for (int y = 0; y < height; ++y)
         {
-            const auto* in = source + (size_t) y * rowBytes + x0;
             const auto* blurred = planeB.data() + (size_t) y * bytes;
-            auto* out = destination + (size_t) y * rowBytes + x0;
             for (size_t i = 0; i < bytes; ++i)
-                out[i] = sharpen (in[i], (uint8_t) blurred[i], amount);
+                blurredBytes[i] = (uint8_t) blurred[i];
+            sharpenRow (source + (size_t) y * rowBytes + x0, blurredBytes, destination + (size_t) y * rowBytes + x0, bytes, amount);
         }
     }
 }

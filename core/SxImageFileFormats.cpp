@@ -1,5 +1,6 @@
 #include "core/SxImageFileFormats.h"
 
+#include "core/SxGIFImageFormat.h"
 #include "core/SxJPEGImageFormat.h"
 #include "core/SxPNGImageFormat.h"
 #include "core/SxRAWJuceImageFormat.h"
@@ -17,7 +18,7 @@ namespace
     {
         static SxPNGImageFormat png;
         static SxJPEGImageFormat jpeg;
-        static juce::GIFImageFormat gif;
+        static SxGIFImageFormat gif;
         static SxRAWJuceImageFormat jra;
         static juce::ImageFileFormat* const list[] = { &png, &jpeg, &gif, &jra, nullptr };
         return list;

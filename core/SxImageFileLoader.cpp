@@ -81,9 +81,9 @@ juce::Image applyOrientation (const juce::Image& image, int orientation)
     return result;
 }
 
-void setCarriedOrientation (juce::Image& image, int orientation)
+void setCarriedOrientation (juce::NamedValueSet& properties, int orientation)
 {
-    auto markers = SxJPEGImageFormat::getMarkers (image);
+    auto markers = SxJPEGImageFormat::getMarkers (properties);
     bool changed = false;
 
     for (auto& m : markers)
@@ -91,7 +91,23 @@ void setCarriedOrientation (juce::Image& image, int orientation)
             changed = true;
 
     if (changed)
-        SxJPEGImageFormat::setMarkers (image, markers);
+        SxJPEGImageFormat::setMarkers (properties, markers);
+}
+
+void setCarriedOrientation (juce::Image& image, int orientation)
+{
+    if (image.isValid())
+        setCarriedOrientation (*image.getProperties(), orientation);
+}
+
+int getTurnForJpeg (const void* data, size_t numBytes, const juce::String& fileName)
+{
+    if (! isJpegFileName (fileName))
+        return 0;
+
+    SxJpegExifInfo info;
+    SxJpegHeaderReader::read (data, numBytes, info);
+    return (info.orientation == 3 || info.orientation == 6 || info.orientation == 8) ? info.orientation : 0;
 }
 
 juce::Image loadImage (const void* data, size_t numBytes, const juce::String& fileName)
@@ -107,14 +123,11 @@ juce::Image loadImage (const void* data, size_t numBytes, const juce::String& fi
 
     auto image = SxImageFileFormats::loadFrom (data, numBytes);
 
-    if (image.isValid() && isJpegFileName (fileName))
+    if (image.isValid())
     {
-        SxJpegExifInfo info;
-        SxJpegHeaderReader::read (data, numBytes, info);
-
-        if (info.orientation == 3 || info.orientation == 6 || info.orientation == 8)
+        if (const int turn = getTurnForJpeg (data, numBytes, fileName))
         {
-            image = applyOrientation (image, info.orientation);
+            image = applyOrientation (image, turn);
             setCarriedOrientation (image, 1);
         }
     }
@@ -161,6 +174,33 @@ SxImageRgbaBytes* loadImageFromMemory (const void* data, size_t numBytes, const 
             d[2] = s[1];
             d[3] = s[2];
         }
+
+        return buffer;
+    }
+
+    // JPEG, the common case, decodes straight into the buffer.
+    juce::MemoryInputStream stream (data, numBytes, false);
+
+    if (SxImageFileFormats::findImageFormatForStream (stream) == SxImageFileFormats::getJPEGFormat())
+    {
+        juce::NamedValueSet props;
+        auto* buffer = SxJPEGImageFormat::decodeToBuffer (data, numBytes, props);
+
+        if (buffer == nullptr)
+            return nullptr;
+
+        if (const int turn = SxImageFileLoader::getTurnForJpeg (data, numBytes, fileName))
+        {
+            auto* turned = turn == 3 ? buffer->createRotated180()
+                         : turn == 6 ? buffer->createRotated90Clockwise()
+                                     : buffer->createRotated90CounterClockwise();
+            buffer->decReferenceCount();
+            buffer = turned;
+            SxImageFileLoader::setCarriedOrientation (props, 1);
+        }
+
+        if (properties != nullptr)
+            *properties = std::move (props);
 
         return buffer;
     }

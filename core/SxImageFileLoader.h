@@ -26,6 +26,10 @@ namespace SxImageFileLoader
 
     // Sets the orientation inside the EXIF markers an image carries.
     void setCarriedOrientation (juce::Image& image, int orientation);
+    void setCarriedOrientation (juce::NamedValueSet& properties, int orientation);
+
+    // The turn a JPEG (by name) needs from its EXIF orientation: 3, 6 or 8, else 0.
+    int getTurnForJpeg (const void* data, size_t numBytes, const juce::String& fileName);
 }
 
 // The one loader of the program: a new buffer (reference count 1, owned by the caller) the right way

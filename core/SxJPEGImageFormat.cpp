@@ -1,6 +1,7 @@
 #include "core/SxJPEGImageFormat.h"
 
 #include "core/SxImageFileFormats.h"
+#include "core/SxImageRgbaBytes.h"
 
 #include <cstdio>   // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
@@ -9,6 +10,10 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+
+#if JUCE_LINUX
+ #include <sys/mman.h>
+#endif
 
 namespace
 {
@@ -79,16 +84,108 @@ bool startsWith (const void* data, size_t size, const char* text, size_t textSiz
     return size >= textSize && std::memcmp (data, text, textSize) == 0;
 }
 
+// Where decoded rows go: a framework image (B, G, R per pixel) or one of our buffers (A, R, G, B),
+// both filled by libjpeg-turbo's own colour conversion straight into their memory.
+struct RowTarget
+{
+    virtual ~RowTarget() = default;
+    virtual void create (int width, int height) = 0;
+    virtual juce::uint8* getRow (int y) = 0;
+    virtual J_COLOR_SPACE getColourSpace() const = 0;
+    virtual int getBytesPerPixel() const = 0;
+    // Rows that were never decoded become opaque black.
+    virtual void blankRowsFrom (int y) = 0;
+};
+
+struct ImageTarget final : RowTarget
+{
+    juce::Image image;
+    std::unique_ptr<juce::Image::BitmapData> data;
+
+    void create (int w, int h) override
+    {
+        image = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        data = std::make_unique<juce::Image::BitmapData> (image, juce::Image::BitmapData::writeOnly);
+    }
+
+    juce::uint8* getRow (int y) override          { return data->getLinePointer (y); }
+    J_COLOR_SPACE getColourSpace() const override  { return JCS_EXT_BGR; }
+    int getBytesPerPixel() const override          { return 3; }
+
+    void blankRowsFrom (int y) override
+    {
+        for (; y < image.getHeight(); ++y)
+            std::memset (getRow (y), 0, (size_t) data->lineStride);
+    }
+};
+
+// A photo's pixel block is written once from start to end right after it is allocated. With 4 kB
+// pages every first touch faults (expensive on virtual machines); large pages cut that 512-fold.
+void adviseLargePages (void* block, size_t numBytes)
+{
+   #if JUCE_LINUX
+    constexpr uintptr_t page = 2u << 20;
+
+    if (numBytes < 2 * page)
+        return;
+
+    const auto start = ((uintptr_t) block + page - 1) & ~(page - 1);
+    const auto end = ((uintptr_t) block + numBytes) & ~(page - 1);
+
+    if (end > start)
+        madvise ((void*) start, end - start, MADV_HUGEPAGE);
+   #else
+    juce::ignoreUnused (block, numBytes);
+   #endif
+}
+
+struct BufferTarget final : RowTarget
+{
+    SxImageRgbaBytes* buffer = nullptr;
+
+    ~BufferTarget() override
+    {
+        if (buffer != nullptr)
+            buffer->decReferenceCount();
+    }
+
+    void create (int w, int h) override
+    {
+        // Every row is decoded or blanked: no need to clear the memory first.
+        buffer = new SxImageRgbaBytes();
+        buffer->pixels = new juce::uint8[(size_t) w * (size_t) h * 4];
+        adviseLargePages (buffer->pixels, (size_t) w * (size_t) h * 4);
+        buffer->width = w;
+        buffer->height = h;
+        buffer->ownsPixels = true;
+    }
+
+    juce::uint8* getRow (int y) override          { return buffer->getLinePointer (y); }
+    J_COLOR_SPACE getColourSpace() const override  { return JCS_EXT_ARGB; }
+    int getBytesPerPixel() const override          { return 4; }
+
+    void blankRowsFrom (int y) override
+    {
+        for (; y < buffer->height; ++y)
+        {
+            auto* row = getRow (y);
+            for (int x = 0; x < buffer->width; ++x)
+                sxStorePixel (row + x * 4, sxMakePixel (255, 0, 0, 0));
+        }
+    }
+};
+
 struct ReadState
 {
     jpeg_decompress_struct cinfo {};
     ErrorManager err;
     bool created = false;
-    juce::MemoryBlock data;
+    const unsigned char* data = nullptr;
+    size_t size = 0;
     bool cmyk = false;
     int width = 0, height = 0;
     juce::HeapBlock<JSAMPLE> row;
-    std::unique_ptr<juce::Image::BitmapData> dest;
+    RowTarget* target = nullptr;
     int rowsRead = 0;
 };
 
@@ -99,7 +196,7 @@ bool readHeader (ReadState* s)
 
     jpeg_create_decompress (&s->cinfo);
     s->created = true;
-    jpeg_mem_src (&s->cinfo, static_cast<const unsigned char*> (s->data.getData()), (unsigned long) s->data.getSize());
+    jpeg_mem_src (&s->cinfo, s->data, (unsigned long) s->size);
     jpeg_save_markers (&s->cinfo, JPEG_COM, 0xffff);
 
     for (int i = 0; i < 16; ++i)
@@ -109,7 +206,7 @@ bool readHeader (ReadState* s)
         return false;
 
     s->cmyk = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
-    s->cinfo.out_color_space = s->cmyk ? JCS_CMYK : JCS_RGB;
+    s->cinfo.out_color_space = s->cmyk ? JCS_CMYK : s->target->getColourSpace();
     jpeg_calc_output_dimensions (&s->cinfo);
     s->width = (int) s->cinfo.output_width;
     s->height = (int) s->cinfo.output_height;
@@ -129,25 +226,54 @@ void readRows (ReadState* s)
     if (setjmp (s->err.jump))
         return;
 
-    const int step = s->cmyk ? 4 : 3;
-    JSAMPROW rowPointer = s->row;
+    const int step = s->target->getBytesPerPixel();
+    const bool alphaFirst = step == 4;
 
     while (s->rowsRead < s->height)
     {
+        if (! s->cmyk)
+        {
+            JSAMPROW rows[16];
+            const int n = juce::jmin (16, s->height - s->rowsRead);
+
+            for (int i = 0; i < n; ++i)
+                rows[i] = s->target->getRow (s->rowsRead + i);
+
+            const auto got = (int) jpeg_read_scanlines (&s->cinfo, rows, (JDIMENSION) n);
+
+            if (got <= 0)
+                return;
+
+            s->rowsRead += got;
+            continue;
+        }
+
+        // CMYK: the first three channels are taken as red, green and blue as they stand.
+        JSAMPROW rowPointer = s->row;
+
         if (jpeg_read_scanlines (&s->cinfo, &rowPointer, 1) != 1)
             return;
 
         const JSAMPLE* src = s->row;
-        auto* d = s->dest->getLinePointer (s->rowsRead);
+        auto* d = s->target->getRow (s->rowsRead);
 
-        for (int x = 0; x < s->width; ++x, src += step, d += s->dest->pixelStride)
-            reinterpret_cast<juce::PixelRGB*> (d)->setARGB (0xff, src[0], src[1], src[2]);
+        for (int x = 0; x < s->width; ++x, src += 4, d += step)
+        {
+            if (alphaFirst)
+            {
+                d[0] = 255; d[1] = src[0]; d[2] = src[1]; d[3] = src[2];
+            }
+            else
+            {
+                d[0] = src[2]; d[1] = src[1]; d[2] = src[0];
+            }
+        }
 
         ++s->rowsRead;
     }
 }
 
-void storeMarkers (ReadState& s, juce::Image& image)
+void storeMarkers (ReadState& s, juce::NamedValueSet& props)
 {
     juce::Array<SxJPEGImageFormat::Marker> markers;
 
@@ -164,44 +290,60 @@ void storeMarkers (ReadState& s, juce::Image& image)
         markers.add (std::move (marker));
     }
 
-    SxJPEGImageFormat::setMarkers (image, markers);
+    SxJPEGImageFormat::setMarkers (props, markers);
 }
 
-juce::Image decode (ReadState& s)
+// Decodes into the target; false when nothing could be decoded. Properties go to props.
+bool decode (ReadState& s, juce::NamedValueSet& props)
 {
     setUpErrors (s.err);
     s.cinfo.err = &s.err.pub;
 
     if (! readHeader (&s) || ! SxImageFileFormats::isAcceptableSize (s.width, s.height))
-        return {};
+        return false;
 
-    // Allocated before decoding starts, so that nothing is spent on a refused size.
+    // Decoding starts before anything is allocated for the picture.
     if (! startDecompress (&s))
-        return {};
+        return false;
 
     s.row.malloc ((size_t) s.width * 4);
-    juce::Image image (juce::Image::RGB, s.width, s.height, true);
-    s.dest = std::make_unique<juce::Image::BitmapData> (image, juce::Image::BitmapData::writeOnly);
+    s.target->create (s.width, s.height);
     readRows (&s);
-    s.dest.reset();
+    s.target->blankRowsFrom (s.rowsRead);
 
-    auto* props = image.getProperties();
-    props->set ("originalImageHadAlpha", false);
-    props->set ("resX", 72);
-    props->set ("resY", 72);
-    storeMarkers (s, image);
+    props.set ("originalImageHadAlpha", false);
+    props.set ("resX", 72);
+    props.set ("resY", 72);
+    storeMarkers (s, props);
 
     // Densities of 0 or 1 are no resolution at all; 72 stays.
     if (s.cinfo.density_unit == 1 && s.cinfo.X_density > 1 && s.cinfo.Y_density > 1)
     {
-        props->set ("resX", (int) s.cinfo.X_density);
-        props->set ("resY", (int) s.cinfo.Y_density);
+        props.set ("resX", (int) s.cinfo.X_density);
+        props.set ("resY", (int) s.cinfo.Y_density);
     }
 
     if (s.rowsRead < s.height || s.err.endedEarly)
-        SxImageFileFormats::markIncomplete (image);
+        props.set (SxImageFileFormats::incompleteProperty, true);
 
-    return image;
+    return true;
+}
+
+bool decodeInto (const void* data, size_t size, RowTarget& target, juce::NamedValueSet& props)
+{
+    if (data == nullptr || size <= 16)
+        return false;
+
+    auto s = std::make_unique<ReadState>();
+    s->data = static_cast<const unsigned char*> (data);
+    s->size = size;
+    s->target = &target;
+    const bool ok = decode (*s, props);
+
+    if (s->created)
+        jpeg_destroy_decompress (&s->cinfo);
+
+    return ok;
 }
 
 int toDensity (const juce::var& value)
@@ -343,18 +485,29 @@ bool SxJPEGImageFormat::usesFileExtension (const juce::File& file)
 
 juce::Image SxJPEGImageFormat::decodeImage (juce::InputStream& input)
 {
-    auto s = std::make_unique<ReadState>();
-    input.readIntoMemoryBlock (s->data);
+    juce::MemoryBlock data;
+    input.readIntoMemoryBlock (data);
 
-    if (s->data.getSize() <= 16)
+    ImageTarget target;
+    juce::NamedValueSet props;
+
+    if (! decodeInto (data.getData(), data.getSize(), target, props))
         return {};
 
-    auto image = decode (*s);
+    target.data.reset();
+    *target.image.getProperties() = props;
+    return target.image;
+}
 
-    if (s->created)
-        jpeg_destroy_decompress (&s->cinfo);
+SxImageRgbaBytes* SxJPEGImageFormat::decodeToBuffer (const void* data, size_t numBytes, juce::NamedValueSet& properties)
+{
+    properties.clear();
+    BufferTarget target;
 
-    return image;
+    if (! decodeInto (data, numBytes, target, properties))
+        return nullptr;
+
+    return std::exchange (target.buffer, nullptr);
 }
 
 bool SxJPEGImageFormat::writeImageToStream (const juce::Image& image, juce::OutputStream& output)
@@ -389,12 +542,16 @@ bool SxJPEGImageFormat::writeImageToStream (const juce::Image& image, juce::Outp
 
 juce::Array<SxJPEGImageFormat::Marker> SxJPEGImageFormat::getMarkers (const juce::Image& image)
 {
-    juce::Array<Marker> markers;
-
     if (! image.isValid())
-        return markers;
+        return {};
 
-    const auto* props = image.getProperties();
+    return getMarkers (*image.getProperties());
+}
+
+juce::Array<SxJPEGImageFormat::Marker> SxJPEGImageFormat::getMarkers (const juce::NamedValueSet& properties)
+{
+    juce::Array<Marker> markers;
+    const auto* props = &properties;
     const int count = juce::jlimit (0, 100000, (int) props->getWithDefault ("markerCount", 0));
 
     for (int k = 1; k <= count; ++k)
@@ -412,10 +569,13 @@ juce::Array<SxJPEGImageFormat::Marker> SxJPEGImageFormat::getMarkers (const juce
 
 void SxJPEGImageFormat::setMarkers (juce::Image& image, const juce::Array<Marker>& markers)
 {
-    if (! image.isValid())
-        return;
+    if (image.isValid())
+        setMarkers (*image.getProperties(), markers);
+}
 
-    auto* props = image.getProperties();
+void SxJPEGImageFormat::setMarkers (juce::NamedValueSet& properties, const juce::Array<Marker>& markers)
+{
+    auto* props = &properties;
     const int old = juce::jlimit (0, 100000, (int) props->getWithDefault ("markerCount", 0));
 
     for (int k = 1; k <= juce::jmax (old, markers.size()); ++k)

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+class SxImageRgbaBytes;
+
 // JPEG on the system libjpeg. Adds to the framework's behaviour:
 // - resolution: "resX"/"resY" (dots per inch) from the JFIF densities, written back as densities;
 // - the file's application (APP0-APP15) and comment markers travel as the image properties
@@ -32,8 +34,14 @@ public:
 
     // The markers an image carries, in order; entries whose data does not decode are skipped.
     static juce::Array<Marker> getMarkers (const juce::Image& image);
+    static juce::Array<Marker> getMarkers (const juce::NamedValueSet& properties);
     // Replaces the carried markers of an image (removes them all for an empty list).
     static void setMarkers (juce::Image& image, const juce::Array<Marker>& markers);
+    static void setMarkers (juce::NamedValueSet& properties, const juce::Array<Marker>& markers);
+
+    // Decodes JPEG bytes straight into a new buffer (reference count 1) with the properties the
+    // framework image would carry; null when nothing decodes. The load path of the program.
+    static SxImageRgbaBytes* decodeToBuffer (const void* data, size_t numBytes, juce::NamedValueSet& properties);
 
     // Whether the writer passes a carried marker on. It drops a JFIF APP0 (libjpeg writes its own),
     // any "Adobe" marker (it would declare our YCbCr output as RGB or CMYK), codes other than

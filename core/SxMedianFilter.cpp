@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 // Counter blocks are 16 x 32-bit: the compiler turns these loops into four-wide vector adds.
@@ -27,6 +31,23 @@ inline void addCountersTimes (uint32_t* __restrict target, const uint32_t* __res
 {
     for (int i = 0; i < 16; ++i)
         target[i] += source[i] * times;
+}
+
+// The index of the counter at which a running sum, starting from `base`, first exceeds the
+// threshold (15 when only the last one could), and the sum of the counters below it. Above radius 2
+// the median's segment changes rarely between neighbours, so this early-out loop predicts well.
+inline int findCounter (const uint32_t* counters, uint32_t base, uint32_t threshold, uint32_t& sumBelow) noexcept
+{
+    uint32_t sum = base;
+    int index = 0;
+    for (; index < 15; ++index)
+    {
+        if (sum + counters[index] > threshold)
+            break;
+        sum += counters[index];
+    }
+    sumBelow = sum;
+    return index;
 }
 
 // Histograms of one channel's window: 16 coarse counters (high nibble), 16 x 16 fine counters, and
@@ -138,20 +159,14 @@ void filterStripe (const uint8_t* source, uint8_t* destination, int width, int h
                 addCounters (h.coarse, columns.coarseOf (c, std::min (j + r, n - 1)));
 
                 uint32_t sum = 0;
-                int k = 0;
-                for (; k < 15; ++k)
-                {
-                    if (sum + h.coarse[k] > threshold)
-                        break;
-                    sum += h.coarse[k];
-                }
+                const int k = findCounter (h.coarse, 0, threshold, sum);
 
                 // Bring segment k's fine counters up to the window, lazily: rebuilt when it fell
                 // behind by a whole window, else slid column by column.
                 auto* fineK = h.fine[k];
                 if (h.upToDate[k] <= j - r)
                 {
-                    std::memset (fineK, 0, sizeof (h.fine[k]));
+                    std::fill (fineK, fineK + 16, 0u);
                     const int last = std::min (j + r, n - 1);
                     for (int m = j - r; m <= last; ++m)
                         addCounters (fineK, columns.fineOf (c, k, m));
@@ -170,13 +185,8 @@ void filterStripe (const uint8_t* source, uint8_t* destination, int width, int h
 
                 subtractCounters (h.coarse, columns.coarseOf (c, std::max (j - r, 0)));
 
-                int b = 0;
-                for (; b < 15; ++b)
-                {
-                    sum += fineK[b];
-                    if (sum > threshold)
-                        break;
-                }
+                uint32_t unused = 0;
+                const int b = findCounter (fineK, sum, threshold, unused);
                 out[j * CN + c] = (uint8_t) (16 * k + b);
             }
         }
@@ -204,9 +214,172 @@ void filterInStripes (const uint8_t* source, uint8_t* destination, int width, in
     }
 }
 
+// Radius 1 by comparisons instead of histograms, where the histograms' fixed cost per pixel is
+// large against nine values: sort every column of three once per row, then the median of nine is
+// the median of (largest low, median of middles, smallest high). The result is the same median.
+template <int CN>
+void filterRadiusOne (const uint8_t* source, uint8_t* destination, int width, int height)
+{
+    const size_t rowBytes = (size_t) width * CN, paddedBytes = rowBytes + 2 * CN;
+    std::vector<uint8_t> low (paddedBytes), middle (paddedBytes), high (paddedBytes);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* __restrict above = source + (size_t) std::max (y - 1, 0) * rowBytes;
+        const uint8_t* __restrict centre = source + (size_t) y * rowBytes;
+        const uint8_t* __restrict below = source + (size_t) std::min (y + 1, height - 1) * rowBytes;
+        uint8_t* __restrict lowOut = low.data() + CN;
+        uint8_t* __restrict middleOut = middle.data() + CN;
+        uint8_t* __restrict highOut = high.data() + CN;
+        for (size_t i = 0; i < rowBytes; ++i)
+        {
+            const uint8_t a = above[i], b = centre[i], c = below[i];
+            const uint8_t lo = std::min (a, b), hi = std::max (a, b);
+            lowOut[i] = std::min (lo, c);
+            highOut[i] = std::max (hi, c);
+            middleOut[i] = std::max (lo, std::min (hi, c));
+        }
+        // The left and right borders repeat the edge columns.
+        for (int c = 0; c < CN; ++c)
+        {
+            low[(size_t) c] = low[(size_t) (CN + c)];
+            middle[(size_t) c] = middle[(size_t) (CN + c)];
+            high[(size_t) c] = high[(size_t) (CN + c)];
+            low[rowBytes + CN + (size_t) c] = low[rowBytes + (size_t) c];
+            middle[rowBytes + CN + (size_t) c] = middle[rowBytes + (size_t) c];
+            high[rowBytes + CN + (size_t) c] = high[rowBytes + (size_t) c];
+        }
+
+        uint8_t* __restrict out = destination + (size_t) y * rowBytes;
+        const uint8_t* __restrict l = low.data();
+        const uint8_t* __restrict m = middle.data();
+        const uint8_t* __restrict h = high.data();
+        size_t i = 0;
+#if defined(__SSE2__)
+        // The compiler leaves this loop scalar; sixteen pixels per step by hand.
+        for (; i + 16 <= rowBytes; i += 16)
+        {
+            auto load = [] (const uint8_t* p) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)); };
+            const __m128i largestLow = _mm_max_epu8 (_mm_max_epu8 (load (l + i), load (l + i + CN)), load (l + i + 2 * CN));
+            const __m128i smallestHigh = _mm_min_epu8 (_mm_min_epu8 (load (h + i), load (h + i + CN)), load (h + i + 2 * CN));
+            const __m128i m0 = load (m + i), m1 = load (m + i + CN), m2 = load (m + i + 2 * CN);
+            const __m128i middleOfMiddles = _mm_max_epu8 (_mm_min_epu8 (m0, m1), _mm_min_epu8 (_mm_max_epu8 (m0, m1), m2));
+            const __m128i lo = _mm_min_epu8 (largestLow, middleOfMiddles), hi = _mm_max_epu8 (largestLow, middleOfMiddles);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_max_epu8 (lo, _mm_min_epu8 (hi, smallestHigh)));
+        }
+#endif
+        for (; i < rowBytes; ++i)
+        {
+            const uint8_t largestLow = std::max (std::max (l[i], l[i + CN]), l[i + 2 * CN]);
+            const uint8_t smallestHigh = std::min (std::min (h[i], h[i + CN]), h[i + 2 * CN]);
+            const uint8_t m0 = m[i], m1 = m[i + CN], m2 = m[i + 2 * CN];
+            const uint8_t middleOfMiddles = std::max (std::min (m0, m1), std::min (std::max (m0, m1), m2));
+            const uint8_t lo = std::min (largestLow, middleOfMiddles), hi = std::max (largestLow, middleOfMiddles);
+            out[i] = std::max (lo, std::min (hi, smallestHigh));
+        }
+    }
+}
+
+// The median of 25 values by forgetful selection: of 14 values the smallest and the largest cannot be
+// the median of all 25, so both are dropped and the next value joins; three remain at the end.
+// Works on bytes or on vectors of bytes alike.
+template <typename V, typename Min, typename Max>
+V medianOf25 (const V* values, Min minOf, Max maxOf)
+{
+    V set[14];
+    for (int i = 0; i < 14; ++i)
+        set[i] = values[i];
+
+    auto order = [&] (V& a, V& b) {
+        const V lo = minOf (a, b);
+        b = maxOf (a, b);
+        a = lo;
+    };
+
+    // Fully unrolled, so that the set stays in registers.
+#pragma GCC unroll 16
+    for (int next = 14; next < 25; ++next)
+    {
+        const int n = 28 - next;
+        // Smallest to the front, largest to the back, keeping every value.
+#pragma GCC unroll 16
+        for (int t = 0; t < n / 2; ++t)
+            order (set[t], set[n - 1 - t]);
+#pragma GCC unroll 16
+        for (int t = 1; t < (n + 1) / 2; ++t)
+            order (set[0], set[t]);
+#pragma GCC unroll 16
+        for (int t = n / 2; t < n - 1; ++t)
+            order (set[t], set[n - 1]);
+        // The newcomer takes the smallest one's place; the largest falls off the end.
+        set[0] = values[next];
+    }
+    order (set[0], set[1]);
+    return maxOf (set[0], minOf (set[1], set[2]));
+}
+
+// Radius 2 by comparisons as well, for the same reason as radius 1.
+template <int CN>
+void filterRadiusTwo (const uint8_t* source, uint8_t* destination, int width, int height)
+{
+    const size_t rowBytes = (size_t) width * CN, paddedBytes = rowBytes + 4 * CN;
+    std::vector<uint8_t> padded (paddedBytes * 5);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* rows[5];
+        for (int dy = 0; dy < 5; ++dy)
+        {
+            auto* target = padded.data() + (size_t) dy * paddedBytes;
+            const auto* row = source + (size_t) std::clamp (y + dy - 2, 0, height - 1) * rowBytes;
+            std::memcpy (target + 2 * CN, row, rowBytes);
+            for (int c = 0; c < CN; ++c)
+            {
+                target[c] = target[CN + c] = row[c];
+                target[rowBytes + 2 * CN + (size_t) c] = target[rowBytes + 3 * CN + (size_t) c] = row[rowBytes - CN + (size_t) c];
+            }
+            rows[dy] = target;
+        }
+
+        auto* out = destination + (size_t) y * rowBytes;
+        size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= rowBytes; i += 16)
+        {
+            __m128i values[25];
+            for (int dy = 0; dy < 5; ++dy)
+                for (int dx = 0; dx < 5; ++dx)
+                    values[dy * 5 + dx] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rows[dy] + i + (size_t) (dx * CN)));
+            const auto median = medianOf25 (values, [] (__m128i a, __m128i b) { return _mm_min_epu8 (a, b); },
+                                            [] (__m128i a, __m128i b) { return _mm_max_epu8 (a, b); });
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), median);
+        }
+#endif
+        for (; i < rowBytes; ++i)
+        {
+            uint8_t values[25];
+            for (int dy = 0; dy < 5; ++dy)
+                for (int dx = 0; dx < 5; ++dx)
+                    values[dy * 5 + dx] = rows[dy][i + (size_t) (dx * CN)];
+            out[i] = medianOf25 (values, [] (uint8_t a, uint8_t b) { return std::min (a, b); },
+                                 [] (uint8_t a, uint8_t b) { return std::max (a, b); });
+        }
+    }
+}
+
 template <int CN>
 void filterImage (const uint8_t* source, uint8_t* destination, int width, int height, int r)
 {
+    if (r == 1)
+    {
+        filterRadiusOne<CN> (source, destination, width, height);
+        return;
+    }
+    if (r == 2)
+    {
+        filterRadiusTwo<CN> (source, destination, width, height);
+        return;
+    }
     if (width >= 2 * r + 1 && height >= 2 * r + 1)
     {
         filterInStripes<CN> (source, destination, width, height, r);

@@ -18,6 +18,10 @@ struct SxLight
     SxLight& operator= (const SxLight&) = default;
     virtual ~SxLight() = default;
 
+    // Stored as a nested set (XML text) under `key`; loading from a key without XML changes nothing.
+    virtual void saveToPropertySet (juce::PropertySet& parent, const juce::String& key) const;
+    virtual void loadFromPropertySet (const juce::PropertySet& parent, const juce::String& key);
+
     // Unit vector towards the light from the whole modified elevation; stored in `direction`.
     std::array<float, 3> computeDirection();
 

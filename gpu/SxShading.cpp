@@ -4,6 +4,7 @@
 #include "core/SxFloatMap.h"
 #include "core/SxImageAlphaByte.h"
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxPropertySet.h"
 #include "gpu/Illuminate3DThread.h"
 #include "gpu/SxMaterial.h"
 
@@ -11,6 +12,10 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -34,10 +39,12 @@ inline float fraction (juce::uint32 colour, int shift)
     return fractions.values[(colour >> shift) & 0xffu];
 }
 
+// min (255, int (max (0, v) * 255)), computed on the value limited to 0 .. 1 first: the same byte
+// for every finite value, 0 for a NaN, and no integer overflow for a huge one.
 inline int toByte (float value)
 {
-    // max with 0 first, so a NaN becomes 0
-    return std::min (255, (int) (std::max (0.0f, value) * 255.0f));
+    const float positive = value > 0.0f ? value : 0.0f;
+    return (int) ((positive < 1.0f ? positive : 1.0f) * 255.0f);
 }
 
 // Mixes a sampled colour into the red, green and blue of `base` by `mix`; alpha stays.
@@ -351,6 +358,194 @@ inline juce::uint32 mixTowards (juce::uint32 original, float amount, juce::uint3
     mixPixels (original, amount, lit);
     return original;
 }
+
+// The common case lit a whole row at a time: no solid colour, refraction, reflection image or
+// pool light, so every pixel's base colour is its own. Each stage below is a plain loop over
+// arrays that do not overlap (the compiler vectorises them) doing per element exactly the
+// arithmetic of litColour, in the same order; where a light does not reach a pixel a selected
+// zero is added, which leaves the sum as it was.
+namespace rows
+{
+void unpack (const juce::uint8* __restrict pixels, float* __restrict a, float* __restrict r, float* __restrict g,
+             float* __restrict b, int count)
+{
+    for (int o = 0; o < count; ++o)
+    {
+        const juce::uint32 c = sxLoadPixel (pixels + o * 4);
+        a[o] = (float) (c & 0xffu) / 255.0f;
+        r[o] = (float) ((c >> 8) & 0xffu) / 255.0f;
+        g[o] = (float) ((c >> 16) & 0xffu) / 255.0f;
+        b[o] = (float) (c >> 24) / 255.0f;
+    }
+}
+
+void scale (float* __restrict out, const float* __restrict in, float factor, int count)
+{
+    for (int o = 0; o < count; ++o)
+        out[o] = factor * in[o];
+}
+
+void dot (float* __restrict out, const float* __restrict nx, const float* __restrict ny, const float* __restrict nz,
+          float lx, float ly, float lz, int count)
+{
+    for (int o = 0; o < count; ++o)
+        out[o] = nx[o] * lx + ny[o] * ly + nz[o] * lz;
+}
+
+// out = base ^ exponent where the light reaches (reach > 0), else 0.
+void power (float* __restrict out, const float* __restrict reach, const float* __restrict base, float exponent, int count)
+{
+    for (int o = 0; o < count; ++o)
+        out[o] = reach[o] > 0.0f ? std::pow (base[o], exponent) : 0.0f;
+}
+
+// acc += weight * channel * factor, then += extraWeight * extra, both only where reach > 0.
+void accumulate (float* __restrict acc, const float* __restrict channel, const float* __restrict reach,
+                 const float* __restrict factor, float weight, const float* __restrict extra, float extraWeight, int count)
+{
+    int o = 0;
+#if defined(__SSE2__)
+    // Written out: the compiler keeps float selects scalar while comparisons may trap.
+    const __m128 w = _mm_set1_ps (weight), ew = _mm_set1_ps (extraWeight), zero = _mm_setzero_ps();
+    for (; o + 4 <= count; o += 4)
+    {
+        const __m128 reached = _mm_cmpgt_ps (_mm_loadu_ps (reach + o), zero);
+        const __m128 lit = _mm_mul_ps (_mm_mul_ps (w, _mm_loadu_ps (channel + o)), _mm_loadu_ps (factor + o));
+        const __m128 highlight = _mm_mul_ps (ew, _mm_loadu_ps (extra + o));
+        const __m128 sum = _mm_add_ps (_mm_loadu_ps (acc + o), _mm_and_ps (reached, lit));
+        _mm_storeu_ps (acc + o, _mm_add_ps (sum, _mm_and_ps (reached, highlight)));
+    }
+#endif
+    for (; o < count; ++o)
+    {
+        const bool reached = reach[o] > 0.0f;
+        const float lit = weight * channel[o] * factor[o], highlight = extraWeight * extra[o];
+        acc[o] = (acc[o] + (reached ? lit : 0.0f)) + (reached ? highlight : 0.0f);
+    }
+}
+
+void pack (juce::uint32* __restrict out, const float* __restrict a, const float* __restrict accA,
+           const float* __restrict accR, const float* __restrict accG, const float* __restrict accB, float exposure,
+           int count)
+{
+    int o = 0;
+#if defined(__SSE2__)
+    // toByte four at a time: max with 0 turns a NaN into 0, as the scalar form does.
+    const __m128 e = _mm_set1_ps (exposure), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), full = _mm_set1_ps (255.0f);
+    const auto bytes = [&] (__m128 v)
+    { return _mm_cvttps_epi32 (_mm_mul_ps (_mm_min_ps (_mm_max_ps (v, zero), one), full)); };
+    for (; o + 4 <= count; o += 4)
+    {
+        const __m128i alpha = bytes (_mm_add_ps (_mm_loadu_ps (a + o), _mm_mul_ps (_mm_loadu_ps (accA + o), e)));
+        const __m128i red = bytes (_mm_mul_ps (_mm_loadu_ps (accR + o), e));
+        const __m128i green = bytes (_mm_mul_ps (_mm_loadu_ps (accG + o), e));
+        const __m128i blue = bytes (_mm_mul_ps (_mm_loadu_ps (accB + o), e));
+        const __m128i packed = _mm_or_si128 (_mm_or_si128 (alpha, _mm_slli_epi32 (red, 8)),
+                                             _mm_or_si128 (_mm_slli_epi32 (green, 16), _mm_slli_epi32 (blue, 24)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + o), packed);
+    }
+#endif
+    for (; o < count; ++o)
+        out[o] = (juce::uint32) toByte (a[o] + accA[o] * exposure) | ((juce::uint32) toByte (accR[o] * exposure) << 8)
+               | ((juce::uint32) toByte (accG[o] * exposure) << 16) | ((juce::uint32) toByte (accB[o] * exposure) << 24);
+}
+
+// Normals from three relief rows, every neighbour inside the rows (no clamping).
+void normals (const float* __restrict above, const float* __restrict current, const float* __restrict below,
+              float* __restrict nx, float* __restrict ny, float* __restrict nz, float flatZ, int count)
+{
+    int o = 0;
+#if defined(__SSE2__)
+    // Written out because the compiler keeps the library square root (which may set errno) scalar;
+    // the vector square root and division round exactly as the scalar ones do.
+    const __m128 z = _mm_set1_ps (flatZ), zz = _mm_set1_ps (flatZ * flatZ);
+    for (; o + 4 <= count; o += 4)
+    {
+        const __m128 gx = _mm_sub_ps (_mm_loadu_ps (current + o - 1), _mm_loadu_ps (current + o + 1));
+        const __m128 gy = _mm_sub_ps (_mm_loadu_ps (above + o), _mm_loadu_ps (below + o));
+        const __m128 length = _mm_sqrt_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (gx, gx), _mm_mul_ps (gy, gy)), zz));
+        _mm_storeu_ps (nx + o, _mm_div_ps (gx, length));
+        _mm_storeu_ps (ny + o, _mm_div_ps (gy, length));
+        _mm_storeu_ps (nz + o, _mm_div_ps (z, length));
+    }
+#endif
+    for (; o < count; ++o)
+    {
+        const float gx = current[o - 1] - current[o + 1];
+        const float gy = above[o] - below[o];
+        const float length = std::sqrt (gx * gx + gy * gy + flatZ * flatZ);
+        nx[o] = gx / length;
+        ny[o] = gy / length;
+        nz[o] = flatZ / length;
+    }
+}
+} // namespace rows
+
+class RowShader
+{
+public:
+    RowShader (const ShadingConstants& constantsToUse, const std::vector<DirectionalLight>& lightsToUse, int columns)
+        : k (constantsToUse), lights (lightsToUse), storage ((size_t) columns * 11)
+    {
+        float* next = storage.data();
+        for (float** array : { &an, &rn, &gn, &bn, &accA, &accR, &accG, &accB, &d, &p, &q })
+        {
+            *array = next;
+            next += columns;
+        }
+    }
+
+    // Lit colours of `count` pixels with the given normals into `lit`.
+    void shade (const juce::uint8* pixels, const float* nx, const float* ny, const float* nz, int count, juce::uint32* lit)
+    {
+        rows::unpack (pixels, an, rn, gn, bn, count);
+        rows::scale (accA, an, k.ambient[0], count);
+        rows::scale (accR, rn, k.ambient[1], count);
+        rows::scale (accG, gn, k.ambient[2], count);
+        rows::scale (accB, bn, k.ambient[3], count);
+
+        for (const auto& light : lights)
+        {
+            rows::dot (d, nx, ny, nz, light.lx, light.ly, light.lz, count);
+            rows::power (p, d, d, k.specularExponent, count);
+            const float specularScale = k.specularScale, specular = k.specular;
+            for (int o = 0; o < count; ++o)
+                p[o] = p[o] * specularScale * 2.0f * specular;
+            rows::accumulate (accR, rn, d, d, light.r, p, light.r, count);
+            rows::accumulate (accG, gn, d, d, light.g, p, light.g, count);
+            rows::accumulate (accB, bn, d, d, light.b, p, light.b, count);
+            rows::accumulate (accA, an, d, d, light.i, p, light.i, count);
+
+            if (k.caustic > 0.0f)
+            {
+                // The normal mirrored in y; q is the highlight height, p its sharp glint.
+                rows::dot (d, nx, ny, nz, light.lx, -light.ly, light.lz, count);
+                const float caustic = k.caustic;
+                for (int o = 0; o < count; ++o)
+                {
+                    const float m = d[o];
+                    const float rise = 0.16f * std::sqrt (m > 0.0f ? m : 0.0f) + 0.84f * m - 0.024f;
+                    q[o] = m > 0.0f ? (rise > 0.0f ? rise : 0.0f) * caustic : 0.0f;
+                }
+                rows::power (p, d, q, 5.503717f, count);
+                const float w = light.i * 0.6667f;
+                for (int o = 0; o < count; ++o)
+                    p[o] = w * p[o] * 2.346f * 0.44000006f;
+                rows::accumulate (accR, rn, d, q, w, p, 1.0f, count);
+                rows::accumulate (accG, gn, d, q, w, p, 1.0f, count);
+                rows::accumulate (accB, bn, d, q, w, p, 1.0f, count);
+                rows::accumulate (accA, an, d, q, w, p, 1.0f, count);
+            }
+        }
+        rows::pack (lit, an, accA, accR, accG, accB, k.exposure, count);
+    }
+
+private:
+    const ShadingConstants& k;
+    const std::vector<DirectionalLight>& lights;
+    std::vector<float> storage;
+    float *an, *rn, *gn, *bn, *accA, *accR, *accG, *accB, *d, *p, *q;
+};
 } // namespace
 
 void SxShading::shadePixel (const SxImageRgbaBytes* source, juce::uint32* colour, const float normal[3],
@@ -447,6 +642,14 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
     fillRow (top, current);
     fillRow (std::min (top + 1, height - 1), below);
 
+    std::unique_ptr<RowShader> rowShader;
+    std::vector<juce::uint32> litRow;
+    if (! surfaceChanges && pools.empty())
+    {
+        rowShader = std::make_unique<RowShader> (constants, directionals, columns);
+        litRow.resize ((size_t) columns);
+    }
+
     const float flatZ = normalZ * 0.5f;
     for (int y = top; y <= bottom; ++y)
     {
@@ -457,21 +660,52 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
             fillRow (std::min (y + 1, height - 1), below);
         }
 
-        // Normals of the whole row first: a plain loop over arrays that the compiler vectorises.
-        for (int x = left; x <= right; ++x)
+        // Normals of the whole row first. Only the picture's first and last columns clamp their
+        // neighbours; the columns between run as a plain array loop that the compiler vectorises.
+        const auto normalAt = [&] (int x, int leftSample, int rightSample)
         {
-            const int i = x - firstColumn;
-            const int leftSample = std::max (x - 1, 0) - firstColumn, rightSample = std::min (x + 1, width - 1) - firstColumn;
-            const float gx = current[leftSample] - current[rightSample];
+            const int i = x - firstColumn, o = x - left;
+            const float gx = current[leftSample - firstColumn] - current[rightSample - firstColumn];
             const float gy = above[i] - below[i];
             const float length = std::sqrt (gx * gx + gy * gy + flatZ * flatZ);
-            normalX[x - left] = gx / length;
-            normalY[x - left] = gy / length;
-            normalZ3[x - left] = flatZ / length;
-        }
+            normalX[o] = gx / length;
+            normalY[o] = gy / length;
+            normalZ3[o] = flatZ / length;
+        };
+        const int innerLeft = std::max (left, 1), innerRight = std::min (right, width - 2);
+        if (left == 0)
+            normalAt (0, 0, std::min (1, width - 1));
+        if (innerLeft <= innerRight)
+            rows::normals (above + (innerLeft - firstColumn), current + (innerLeft - firstColumn),
+                           below + (innerLeft - firstColumn), normalX + (innerLeft - left), normalY + (innerLeft - left),
+                           normalZ3 + (innerLeft - left), flatZ, innerRight - innerLeft + 1);
+        if (right == width - 1 && width > 1)
+            normalAt (right, right - 1, right);
 
         juce::uint8* row = target->getLinePointer (y);
         const juce::uint8* coverageRow = mask != nullptr ? mask->data + (size_t) y * (size_t) width : nullptr;
+
+        if (rowShader != nullptr)
+        {
+            rowShader->shade (row + left * 4, normalX, normalY, normalZ3, columns, litRow.data());
+            for (int x = left; x <= right; ++x)
+            {
+                float coverage = 1.0f;
+                if (coverageRow != nullptr)
+                {
+                    if (coverageRow[x] == 0)
+                        continue;
+                    coverage = (float) coverageRow[x] / 255.0f;
+                }
+                juce::uint8* pixel = row + x * 4;
+                const juce::uint32 before = sxLoadPixel (pixel);
+                juce::uint32 colour = mixTowards (before, strength * coverage, litRow[(size_t) (x - left)]);
+                if (! translucent)
+                    colour = (colour & ~0xffu) | (before & 0xffu);
+                sxStorePixel (pixel, colour);
+            }
+            continue;
+        }
 
         for (int x = left; x <= right; ++x)
         {
@@ -582,4 +816,53 @@ void SxShading::illuminate (SxImageRgbaBytes* source, SxImageRgbaBytes* target, 
 
     for (auto& worker : workers)
         worker->waitForThreadToExit (-1);
+}
+
+//==============================================================================
+void SxShading::saveToPropertySet (juce::PropertySet& parent, const juce::String& key) const
+{
+    SxPropertySet set;
+    set.setInt ("ambientLight.red", (int) ((ambientLight >> 8) & 0xffu));
+    set.setInt ("ambientLight.green", (int) ((ambientLight >> 16) & 0xffu));
+    set.setInt ("ambientLight.blue", (int) ((ambientLight >> 24) & 0xffu));
+    set.setInt ("ambientLight.alpha", (int) (ambientLight & 0xffu));
+    set.setFloat ("caustic", caustic);
+    set.setFloat ("highlightWidth", highlightWidth);
+    set.setBool ("edgeIlliminate", edgeIlliminate);
+    set.setBool ("illuminateAsTranslucent", illuminateAsTranslucent);
+    set.setInt ("lightCount", lights.size());
+    for (int i = 0; i < lights.size(); ++i)
+        lights.getUnchecked (i)->saveToPropertySet (set, "light" + juce::String (i));
+    parent.setValue (key, set.createXmlText());
+}
+
+void SxShading::loadFromPropertySet (const juce::PropertySet& parent, const juce::String& key)
+{
+    const auto xml = SxPropertySet::parseXml (parent.getValue (key));
+    if (xml == nullptr)
+        return;
+    SxPropertySet set;
+    set.restoreFromXml (*xml);
+
+    const auto channel = [&set] (const char* name)
+    {
+        const float value = set.getFloatPropertyValue (name);
+        return (int) (value > 0.0f ? std::min (value, 255.0f) : 0.0f);
+    };
+    ambientLight = sxMakePixel (channel ("ambientLight.alpha"), channel ("ambientLight.red"), channel ("ambientLight.green"),
+                                channel ("ambientLight.blue"));
+    caustic = set.getFloatPropertyValue ("caustic");
+    highlightWidth = set.getFloatPropertyValue ("highlightWidth");
+    edgeIlliminate = set.getBoolValue ("edgeIlliminate", false);
+    illuminateAsTranslucent = set.getBoolValue ("illuminateAsTranslucent", false);
+
+    removeAllLights();
+    // A damaged count must not build millions of lights: no panel makes more than a handful.
+    const int count = std::min (set.getIntValue ("lightCount", 0), maxLoadedLights);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* light = new SxLight();
+        light->loadFromPropertySet (set, "light" + juce::String (i));
+        lights.add (light);
+    }
 }

@@ -24,6 +24,14 @@ public:
     SxShading& operator= (const SxShading&) = delete;
     virtual ~SxShading() = default;
 
+    // Stored as a nested set (XML text) under `key`; loading from a key without XML changes nothing;
+    // loading replaces the lights by the stored ones.
+    virtual void saveToPropertySet (juce::PropertySet& parent, const juce::String& key) const;
+    virtual void loadFromPropertySet (const juce::PropertySet& parent, const juce::String& key);
+
+    // The most lights loading accepts from stored data.
+    static constexpr int maxLoadedLights = 64;
+
     // Empties the list and frees the removed lights.
     void removeAllLights();
 

@@ -77,7 +77,7 @@ TEST (SxMedianFilter, EqualsBruteForceAcrossStripes)
 
 TEST (SxMedianFilter, FourChannelsAreFilteredIndependently)
 {
-    for (int r : { 1, 3, 6 })
+    for (int r : { 1, 2, 3, 6 })
     {
         const auto image = randomMask ((size_t) (530 * 24 * 4), (unsigned) r, false);
         EXPECT_EQ (filtered (image, 530, 24, 4, r), bruteForceMedian (image, 530, 24, 4, r)) << r;

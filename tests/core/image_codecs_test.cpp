@@ -1,3 +1,4 @@
+#include "core/SxGIFImageFormat.h"
 #include "core/SxImageFileFormats.h"
 #include "core/SxJPEGImageFormat.h"
 #include "core/SxPNGImageFormat.h"
@@ -398,4 +399,46 @@ TEST (ImageFormatList, TriesPngJpegGifJraInOrder)
 
     juce::MemoryInputStream junk ("nothing", 7, false);
     EXPECT_EQ (SxImageFileFormats::findImageFormatForStream (junk), nullptr);
+}
+
+TEST (GifFormat, ReadsFirstFrameWithTransparency)
+{
+    const juce::uint32 expected[2][3] = { { 0xffff0000u, 0xff00ff00u, 0xff0000ffu }, { 0xffffffffu, 0xff000000u, 0xffffff00u } };
+
+    for (const char* name : { "blocks.gif", "blocks_interlaced_transparent.gif" })
+    {
+        const auto image = SxImageFileFormats::loadFrom (getTestDataFolder().getChildFile (name));
+        ASSERT_TRUE (image.isValid()) << name;
+        EXPECT_EQ (image.getWidth(), 24);
+        EXPECT_EQ (image.getHeight(), 16);
+        EXPECT_FALSE (SxImageFileFormats::isIncomplete (image));
+        const bool transparentBlack = juce::String (name).contains ("transparent");
+
+        for (int by = 0; by < 2; ++by)
+            for (int bx = 0; bx < 3; ++bx)
+                for (int y : { by * 8, by * 8 + 7 })
+                {
+                    const auto want = (transparentBlack && expected[by][bx] == 0xff000000u) ? 0u : expected[by][bx];
+                    EXPECT_EQ (image.getPixelAt (bx * 8 + 3, y).getARGB(), want) << name << " " << bx << "," << y;
+                }
+    }
+}
+
+TEST (GifFormat, DamagedFramesStopCleanly)
+{
+    juce::MemoryBlock gif;
+    ASSERT_TRUE (getTestDataFolder().getChildFile ("blocks.gif").loadFileAsData (gif));
+    SxGIFImageFormat format;
+
+    const auto cut = decode (format, juce::MemoryBlock (gif.getData(), gif.getSize() - 20));
+    ASSERT_TRUE (cut.isValid());
+    EXPECT_TRUE (SxImageFileFormats::isIncomplete (cut));
+
+    // Codes beyond the table, a palette running off the end, no frame at all.
+    auto scrambled = gif;
+    for (size_t i = gif.getSize() - 30; i < gif.getSize() - 2; ++i)
+        static_cast<juce::uint8*> (scrambled.getData())[i] = 0xff;
+    EXPECT_TRUE (decode (format, scrambled).isValid());
+    EXPECT_FALSE (decode (format, bytes ("GIF89a\2\0\2\0\xf7\0\0\1\2\3", 16)).isValid());
+    EXPECT_FALSE (decode (format, bytes ("GIF89a\2\0\2\0\0\0\0;", 14)).isValid());
 }

@@ -138,6 +138,39 @@ TEST (Illumination, SameBytesOnAnyProcessorCountWithRefraction)
     EXPECT_EQ (scene.pixels(), results[0]);
 }
 
+TEST (Illumination, RowPathMatchesPixelPath)
+{
+    // Whole rows are lit by a vectorised path when nothing but directional lights act; a pool
+    // light of zero intensity changes no pixel but sends every pixel through shadePixel's
+    // arithmetic. Both must give the same bytes, highlights, caustic, mask and strength included.
+    SxShading shading;
+    shading.caustic = 0.8f;
+    shading.lights.add (new SxLight (sxMakePixel (200, 255, 180, 60), 0.3f, 0.2f));
+    shading.lights[1]->lightStrength = 1.7f;
+    SxMaterial material;
+    material.gloss = 0.3f;
+
+    SxLight* dark = nullptr;
+    std::vector<juce::uint32> results[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        Scene scene (23, 17);
+        if (pass == 1)
+        {
+            dark = new SxLight (sxMakePixel (0, 255, 255, 255), 0.0f, 1.0f);
+            dark->lightType = 1;
+            shading.lights.add (dark);
+        }
+        material.prepare (&scene.relief, true);
+        shading.prepareLights (&scene.picture, &material, true);
+        shading.illuminate (&scene.picture, &scene.picture, &scene.mask, &scene.relief, &material, 0.85f, nullptr);
+        SxBoundingBox area (3.0f, 2.0f, 21.0f, 9.0f);
+        shading.illuminate (&scene.picture, &scene.picture, nullptr, &scene.relief, &material, 1.0f, &area);
+        results[pass] = scene.pixels();
+    }
+    EXPECT_EQ (results[0], results[1]);
+}
+
 TEST (Illumination, AreaIsClippedAndLitAlone)
 {
     Scene scene (20, 12);
