@@ -1,5 +1,7 @@
 #include "gpu/SxFractalNoise.h"
 
+#include "core/SxBoundingBox.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,10 +89,8 @@ float smoothStep (float t) noexcept { return t * t * (3.0f - 2.0f * t); }
 // range (or not numbers) are pinned so the conversion stays defined.
 int latticeCell (float scaled, float original) noexcept
 {
-    if (! std::isfinite (scaled))
-        return 0;
-    const auto pinned = std::clamp (scaled, -1.0e9f, 1.0e9f);
-    return original < 0.0f ? (int) pinned - 1 : (int) pinned;
+    const int cell = sxTruncToInt (scaled);
+    return original < 0.0f ? cell - 1 : cell;
 }
 } // namespace
 

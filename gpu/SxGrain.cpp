@@ -1,5 +1,6 @@
 #include "gpu/SxGrain.h"
 
+#include "core/SxBoundingBox.h"
 #include "core/SxImageAlphaByte.h"
 #include "core/SxImageRgbaBytes.h"
 #include "gpu/SxFractalNoise.h"
@@ -26,7 +27,7 @@ SxFractalNoise makeGrainNoise (int seed)
 // A cell coordinate that stays inside the int range whatever the offsets.
 int cellOf (double v) noexcept
 {
-    return (int) std::clamp (v, -1.0e9, 1.0e9);
+    return sxTruncToInt (v);
 }
 } // namespace
 
