@@ -72,10 +72,7 @@ void SxFloatMap::release() noexcept
 
 void SxFloatMap::reallocate (int newWidth, int newHeight)
 {
-    if (! sxIsValidImageSize (newWidth, newHeight))
-        throw std::bad_alloc();
-    const size_t count = (size_t) newWidth * (size_t) newHeight;
-    float* fresh = count > 0 ? new float[count]() : nullptr;
+    float* fresh = allocateZeroedPixels<float> (newWidth, newHeight, 1);
     release();
     values = fresh;
     width = newWidth;

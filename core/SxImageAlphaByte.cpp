@@ -37,10 +37,7 @@ SxImageAlphaByte* SxImageAlphaByte::clone() const
 
 void SxImageAlphaByte::allocateZeroed (int w, int h)
 {
-    if (! sxIsValidImageSize (w, h))
-        throw std::bad_alloc();
-    const size_t bytes = (size_t) w * (size_t) h;
-    juce::uint8* fresh = bytes > 0 ? new juce::uint8[bytes]() : nullptr;
+    juce::uint8* fresh = allocateZeroedPixels<juce::uint8> (w, h, 1);
     delete[] data;
     data = fresh;
     width = w;

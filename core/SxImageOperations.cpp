@@ -175,8 +175,10 @@ void SxImageRgbaBytes::fillRect (SxBoundingBox area, juce::uint32 pixel) noexcep
 {
     if (width <= 0 || height <= 0)
         return;
-    area.intersectWith ({ 0.0f, 0.0f, (float) (width - 1), (float) (height - 1) });
-    const auto r = areaRows (&area, width, height);
+    // The empty box stands for the whole buffer. Otherwise only the area's own pixels inside the
+    // buffer are filled: clamping a box that lies wholly outside onto the buffer's edge (as
+    // intersectWith does) would paint an edge pixel the caller never asked for.
+    const auto r = areaRows (area.isEmpty() ? nullptr : &area, width, height);
     for (int y = r.y0; y <= r.y1; ++y)
     {
         juce::uint8* row = getLinePointer (y);

@@ -1,5 +1,6 @@
 #include "core/SxImageRgbaBytes.h"
 #include "core/SxImageAlphaByte.h"
+#include "core/SxPixelLoops.h"
 
 #include <atomic>
 #include <new>
@@ -57,11 +58,7 @@ SxImageRgbaBytes* SxImageRgbaBytes::clone() const
 
 void SxImageRgbaBytes::allocateZeroed (int w, int h)
 {
-    if (! sxIsValidImageSize (w, h))
-        throw std::bad_alloc();
-
-    const size_t bytes = (size_t) w * (size_t) h * 4;
-    juce::uint8* fresh = bytes > 0 ? new juce::uint8[bytes]() : nullptr;
+    juce::uint8* fresh = sxpixels::allocateZeroedPixels<juce::uint8> (w, h, 4);
     freePixels();
     pixels = fresh;
     width = w;
@@ -203,9 +200,35 @@ void premultiplyRows (const SxImageRgbaBytes& src, juce::uint8* dest, int destLi
 }
 } // namespace
 
+ImageRGBAPixelDataBase::ImageRGBAPixelDataBase (int w, int h)
+    : juce::ImagePixelData (juce::Image::ARGB, w, h),
+      lineStride (std::max (1, w) * 4)
+{
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelDataBase::createLowLevelContext()
+{
+    sendDataChangeMessage();
+    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+}
+
+std::unique_ptr<juce::ImageType> ImageRGBAPixelDataBase::createType() const
+{
+    return std::make_unique<juce::SoftwareImageType>();
+}
+
+void ImageRGBAPixelDataBase::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode)
+{
+    const size_t offset = (size_t) x * 4 + (size_t) y * (size_t) lineStride;
+    bitmap.data = getPixelBase() + offset;
+    bitmap.size = (size_t) height * (size_t) lineStride - offset;
+    bitmap.pixelFormat = juce::Image::ARGB;
+    bitmap.lineStride = lineStride;
+    bitmap.pixelStride = 4;
+}
+
 ImageRGBAPixelData::ImageRGBAPixelData (const SxImageRgbaBytes& src)
-    : juce::ImagePixelData (juce::Image::ARGB, src.width, src.height),
-      lineStride (std::max (1, src.width) * 4),
+    : ImageRGBAPixelDataBase (src.width, src.height),
       source (&src)
 {
     imageData.allocate ((size_t) std::max (1, src.height) * (size_t) lineStride, true);
@@ -213,8 +236,7 @@ ImageRGBAPixelData::ImageRGBAPixelData (const SxImageRgbaBytes& src)
 }
 
 ImageRGBAPixelData::ImageRGBAPixelData (const ImageRGBAPixelData& other)
-    : juce::ImagePixelData (juce::Image::ARGB, other.width, other.height),
-      lineStride (other.lineStride),
+    : ImageRGBAPixelDataBase (other.width, other.height),
       source (other.source)
 {
     const size_t bytes = (size_t) std::max (1, other.height) * (size_t) lineStride;
@@ -224,64 +246,21 @@ ImageRGBAPixelData::ImageRGBAPixelData (const ImageRGBAPixelData& other)
 
 ImageRGBAPixelData::~ImageRGBAPixelData() = default;
 
-std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelData::createLowLevelContext()
-{
-    sendDataChangeMessage();
-    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
-}
-
 juce::ImagePixelData::Ptr ImageRGBAPixelData::clone()
 {
     // Copies our own premultiplied bytes: the source buffer may be gone by now.
     return *new ImageRGBAPixelData (*this);
 }
 
-std::unique_ptr<juce::ImageType> ImageRGBAPixelData::createType() const
-{
-    return std::make_unique<juce::SoftwareImageType>();
-}
-
-void ImageRGBAPixelData::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode)
-{
-    const size_t offset = (size_t) x * 4 + (size_t) y * (size_t) lineStride;
-    bitmap.data = imageData + offset;
-    bitmap.size = (size_t) std::max (1, height) * (size_t) lineStride - offset;
-    bitmap.pixelFormat = juce::Image::ARGB;
-    bitmap.lineStride = lineStride;
-    bitmap.pixelStride = 4;
-}
-
 ImageRGBAPixelDataNoCopy::ImageRGBAPixelDataNoCopy (SxImageRgbaBytes& src)
-    : juce::ImagePixelData (juce::Image::ARGB, src.width, src.height),
-      lineStride (src.width * 4),
+    : ImageRGBAPixelDataBase (src.width, src.height),
       source (&src)
 {
-}
-
-std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelDataNoCopy::createLowLevelContext()
-{
-    sendDataChangeMessage();
-    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
 }
 
 juce::ImagePixelData::Ptr ImageRGBAPixelDataNoCopy::clone()
 {
     return *new ImageRGBAPixelDataNoCopy (*source);
-}
-
-std::unique_ptr<juce::ImageType> ImageRGBAPixelDataNoCopy::createType() const
-{
-    return std::make_unique<juce::SoftwareImageType>();
-}
-
-void ImageRGBAPixelDataNoCopy::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode)
-{
-    const size_t offset = (size_t) x * 4 + (size_t) y * (size_t) lineStride;
-    bitmap.data = source->pixels + offset;
-    bitmap.size = (size_t) height * (size_t) lineStride - offset;
-    bitmap.pixelFormat = juce::Image::ARGB;
-    bitmap.lineStride = lineStride;
-    bitmap.pixelStride = 4;
 }
 
 juce::Image SxImageRgbaBytes::toImage() const

@@ -158,40 +158,54 @@ void copyImageRectUnclipped (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
 // Every alpha becomes A x (1 - amount), truncated.
 void fadeImageAlpha (SxImageRgbaBytes& image, float amount) noexcept;
 
-// A framework image that shows a buffer as a premultiplied copy (made by toImage).
-class ImageRGBAPixelData : public juce::ImagePixelData
+// What the two framework views of a buffer share: ARGB pixels, 4 bytes each, rows of width x 4,
+// drawn on by the framework's software renderer.
+class ImageRGBAPixelDataBase : public juce::ImagePixelData
 {
 public:
-    explicit ImageRGBAPixelData (const SxImageRgbaBytes& source);
-    ~ImageRGBAPixelData() override;
+    ImageRGBAPixelDataBase (int width, int height);
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
-    juce::ImagePixelData::Ptr clone() override;
     std::unique_ptr<juce::ImageType> createType() const override;
     void initialiseBitmapData (juce::Image::BitmapData&, int x, int y, juce::Image::BitmapData::ReadWriteMode) override;
 
     const int pixelStride = 4;
     const int lineStride;
+
+protected:
+    virtual juce::uint8* getPixelBase() const noexcept = 0;
+};
+
+// A framework image that shows a buffer as a premultiplied copy (made by toImage).
+class ImageRGBAPixelData : public ImageRGBAPixelDataBase
+{
+public:
+    explicit ImageRGBAPixelData (const SxImageRgbaBytes& source);
+    ~ImageRGBAPixelData() override;
+
+    juce::ImagePixelData::Ptr clone() override;
+
     juce::HeapBlock<juce::uint8> imageData;
     // Not counted: the view may outlive it, so clone copies our own bytes instead.
     const SxImageRgbaBytes* source;
+
+protected:
+    juce::uint8* getPixelBase() const noexcept override { return imageData.get(); }
 
 private:
     ImageRGBAPixelData (const ImageRGBAPixelData& other);
 };
 
 // A framework image over a buffer's own (premultiplied in place) memory.
-class ImageRGBAPixelDataNoCopy : public juce::ImagePixelData
+class ImageRGBAPixelDataNoCopy : public ImageRGBAPixelDataBase
 {
 public:
     explicit ImageRGBAPixelDataNoCopy (SxImageRgbaBytes& source);
 
-    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
     juce::ImagePixelData::Ptr clone() override;
-    std::unique_ptr<juce::ImageType> createType() const override;
-    void initialiseBitmapData (juce::Image::BitmapData&, int x, int y, juce::Image::BitmapData::ReadWriteMode) override;
 
-    const int pixelStride = 4;
-    const int lineStride;
     SxImageRgbaBytes* source;
+
+protected:
+    juce::uint8* getPixelBase() const noexcept override { return source->pixels; }
 };

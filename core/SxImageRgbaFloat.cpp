@@ -1,14 +1,11 @@
 #include "core/SxImageRgbaFloat.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/SxPixelLoops.h"
 
 #include <new>
 
 SxImageRgbaFloat::SxImageRgbaFloat (int w, int h)
 {
-    if (! sxIsValidImageSize (w, h))
-        throw std::bad_alloc();
-    const size_t count = (size_t) w * (size_t) h * 4;
-    pixels = count > 0 ? new float[count]() : nullptr;
+    pixels = sxpixels::allocateZeroedPixels<float> (w, h, 4);
     width = w;
     height = h;
     ownsPixels = true;

@@ -3,13 +3,26 @@
 // Internal helpers shared by the buffer classes' pixel loops.
 
 #include "core/SxBoundingBox.h"
+#include "core/SxImageRgbaBytes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace sxpixels
 {
+// w x h pixels of `perPixel` zeroed elements, or null for none; a negative or oversized request is
+// refused before anything is allocated.
+template <typename T>
+T* allocateZeroedPixels (int w, int h, size_t perPixel)
+{
+    if (! sxIsValidImageSize (w, h))
+        throw std::bad_alloc();
+    const size_t count = (size_t) w * (size_t) h * perPixel;
+    return count > 0 ? new T[count]() : nullptr;
+}
+
 // An inclusive integer rectangle; empty when x1 < x0 or y1 < y0.
 struct IntRect
 {

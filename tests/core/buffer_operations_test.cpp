@@ -171,6 +171,8 @@ TEST (BufferOperations, FillsAndMasks)
     image.fillRect ({ 2.0f, 2.0f, 10.0f, 10.0f }, argb (255, 1, 2, 3));
     EXPECT_EQ (argb (255, 1, 2, 3), image.getPixel (3, 3));
     EXPECT_EQ (0u, image.getPixel (1, 3));
+    image.fillRect ({ 5.0f, 1.0f, 9.0f, 2.0f }, argb (255, 7, 7, 7));   // wholly outside: nothing
+    EXPECT_EQ (SxBoundingBox (2, 2, 3, 3), image.getContentBounds());
     image.fillRect (SxBoundingBox::empty, argb (9, 9, 9, 9));   // the empty box means everything
     EXPECT_EQ (argb (9, 9, 9, 9), image.getPixel (0, 0));
 
