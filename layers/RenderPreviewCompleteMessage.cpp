@@ -1,0 +1,45 @@
+#include "layers/RenderPreviewCompleteMessage.h"
+
+#include "layers/LayerManager.h"
+
+RenderPreviewCompleteMessage::RenderPreviewCompleteMessage (PreviewRenderOwner& o, juce::Thread* t)
+    : owner (o), thread (t)
+{
+}
+
+RenderPreviewCompleteMessage::~RenderPreviewCompleteMessage()
+{
+    // Never delivered (the loop stopped first): the thread has finished its render all the same.
+    if (thread != nullptr)
+        thread->stopThread (-1);
+}
+
+void RenderPreviewCompleteMessage::messageCallback()
+{
+    owner.renderNow();
+    owner.closeRenderingActivity();
+    owner.setRendering (false);
+
+    auto* finished = thread.get();
+    if (thread != nullptr)
+    {
+        thread->stopThread (-1);
+        thread.reset();
+    }
+
+    owner.renderThreadFinished (finished);
+    owner.previewRenderFinished();
+}
+
+RenderThread::RenderThread (LayerManager& m, PreviewRenderOwner& o, const SxBoundingBox* a)
+    : juce::Thread ("RenderThread"), manager (m), owner (o)
+{
+    if (a != nullptr)
+        area = *a;
+}
+
+void RenderThread::run()
+{
+    manager.renderLayers (area.has_value() ? &*area : nullptr, false, false);
+    (new RenderPreviewCompleteMessage (owner, this))->post();
+}
