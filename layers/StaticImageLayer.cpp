@@ -32,8 +32,8 @@ SxImageRgbaBytes* StaticImageLayer::getRenderedImage (LayerRenderContext& contex
     else
         context.area.intersectWith (whole);
 
-    if (! context.area.isEmpty())
-        mask->fillRect (context.area, 0);
+    // The area's mask bytes are 0. A new mask is all 0 and layers only read it, so it stays so:
+    // the catch-up pass after every preview render does not sweep a picture-sized mask again.
 
     context.areaMask = mask;
     return source;

@@ -19,5 +19,5 @@ public:
     SxImageRgbaBytes* getRenderedImage (LayerRenderContext& context) override;
 
     SxImageRgbaBytes* source = nullptr; // not owned
-    SxImageAlphaByte* mask = nullptr;   // owned, made on demand
+    SxImageAlphaByte* mask = nullptr;   // owned, made on demand; all 0, and layers only read it
 };
