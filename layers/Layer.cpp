@@ -5,6 +5,7 @@
 #include "layers/LayerManager.h"
 #include "layers/SubLayerKind.h"
 
+#include "core/ProductInfo.h"
 #include "core/SxImageRgbaBytes.h"
 #include "core/SxPropertySet.h"
 #include "platform/KnownFolders.h"
@@ -114,10 +115,11 @@ void Layer::removeTool (SxTool* tool)
     currentTool = tools.empty() ? nullptr : tools.front();
 }
 
-void Layer::buildTools()
+juce::Component* Layer::buildTools()
 {
     for (auto* addon : std::vector<AddonCallback*> (addons))
         addon->buildTools (this);
+    return toolStrip;
 }
 
 void Layer::setCurrentTool (SxTool* tool)
@@ -183,7 +185,7 @@ SxTool* Layer::getPanTool()
 juce::File Layer::getPresetFolder (const juce::String& category)
 {
     auto* host = LayerHost::getInstance();
-    const auto product = host != nullptr ? host->getProductName() : LayerHost().getProductName();
+    const auto product = host != nullptr ? host->getProductName() : ProductInfo::getProductName();
     const auto folderName = category.isNotEmpty() ? category : getPresetFolderName();
 
     // Stored names may carry the old separators; only their last component names a folder.

@@ -100,7 +100,8 @@ public:
     virtual void removeTool (SxTool* tool);
     virtual SxTool* getCurrentTool() { return currentTool; }
     virtual bool hasTools() { return ! tools.empty(); }
-    virtual void buildTools();
+    // Effects create their tools; the answer is the strip the shell shows them on (none by default).
+    virtual juce::Component* buildTools();
     virtual bool toolSelected (SxTool*) { return true; }
     virtual void setCurrentTool (SxTool* tool);
     virtual void spareHookB (int) {}
@@ -209,6 +210,7 @@ public:
     bool showSubLayerRows = true;
     std::vector<Layer*> subLayers;                // owned by this layer
     Layer* parent = nullptr;
+    juce::Component* toolStrip = nullptr;        // not owned; set by effects that build one
 
 protected:
     // Replaces *buffer by a zeroed picture of the input's size unless it already has that size.

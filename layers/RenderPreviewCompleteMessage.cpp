@@ -7,27 +7,12 @@ RenderPreviewCompleteMessage::RenderPreviewCompleteMessage (PreviewRenderOwner& 
 {
 }
 
-RenderPreviewCompleteMessage::~RenderPreviewCompleteMessage()
-{
-    // Never delivered (the loop stopped first): the thread has finished its render all the same.
-    if (thread != nullptr)
-        thread->stopThread (-1);
-}
-
 void RenderPreviewCompleteMessage::messageCallback()
 {
     owner.renderNow();
     owner.closeRenderingActivity();
     owner.setRendering (false);
-
-    auto* finished = thread.get();
-    if (thread != nullptr)
-    {
-        thread->stopThread (-1);
-        thread.reset();
-    }
-
-    owner.renderThreadFinished (finished);
+    owner.renderThreadFinished (thread);
     owner.previewRenderFinished();
 }
 

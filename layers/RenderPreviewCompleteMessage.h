@@ -4,7 +4,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <memory>
 #include <optional>
 
 class LayerManager;
@@ -21,24 +20,25 @@ public:
     // Ends the modal state of the "Rendering..." panel, removes it from the canvas and deletes it.
     virtual void closeRenderingActivity() = 0;
     virtual void setRendering (bool isRendering) = 0;
-    // The render thread is gone: the owner forgets its pointer, so the next request may start one.
+    // The render thread has posted its last message: the owner, which keeps the one pointer to
+    // it, stops it (waiting without limit), deletes it and forgets it, so that the next request
+    // may start a new one. A thread the owner already deleted (at shut-down) is just ignored.
     virtual void renderThreadFinished (juce::Thread* thread) = 0;
     virtual void previewRenderFinished() {}
 };
 
 // Posted by a preview render thread when its render is done; on the message thread it brings the
-// displayed picture up to date and tidies up. It owns the thread from the moment it is posted.
+// displayed picture up to date and tidies up. It only carries the thread; the owner deletes it.
 class RenderPreviewCompleteMessage : public juce::CallbackMessage
 {
 public:
     RenderPreviewCompleteMessage (PreviewRenderOwner& owner, juce::Thread* thread);
-    ~RenderPreviewCompleteMessage() override;
 
     void messageCallback() override;
 
 private:
     PreviewRenderOwner& owner;
-    std::unique_ptr<juce::Thread> thread;
+    juce::Thread* thread;
 };
 
 // The preview render thread: renders the stack once (the area, or the whole picture) and posts

@@ -108,7 +108,12 @@ TEST (Layer, ToolListKeepsTheFirstToolCurrent)
         EXPECT_EQ (host.owner.lastTool, fakeTool (c));
         EXPECT_EQ (layer.getCurrentTool(), fakeTool (c));
 
+        // Tearing the pages down switches the canvas away from the layer's tool but keeps it.
         host.current = fakeTool (c);
+        layer.destroyUI();
+        EXPECT_EQ (host.owner.lastTool, nullptr);
+        EXPECT_EQ (layer.tools.size(), 2u);
+
         layer.deleteAllTools();
         EXPECT_EQ (host.deleted, 2);
         EXPECT_EQ (host.cleared, 1);

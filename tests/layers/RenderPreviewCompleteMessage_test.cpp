@@ -21,7 +21,10 @@ struct FakeMainComponent : PreviewRenderOwner
     void renderThreadFinished (juce::Thread* t) override
     {
         steps.add ("threadFinished");
-        EXPECT_EQ (t, thread);
+        if (t != thread)
+            return;
+        thread->stopThread (-1);
+        delete thread;
         thread = nullptr;
     }
     void previewRenderFinished() override { steps.add ("finished"); }
