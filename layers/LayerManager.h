@@ -99,6 +99,8 @@ public:
 
 private:
     int indexOf (Layer* layer) const;
+    std::unique_ptr<Layer> readLayerEntry (SxPropertySet& set, const juce::String& suffix, LayerCallback* layerCallback,
+                                           const LayerSaveOptions& options, bool onlyWithSettings);
 
     JUCE_DECLARE_NON_COPYABLE (LayerManager)
 };

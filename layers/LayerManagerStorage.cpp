@@ -91,6 +91,34 @@ void LayerManager::readSubLayers (SxPropertySet& set, Layer& layer, const juce::
     }
 }
 
+std::unique_ptr<Layer> LayerManager::readLayerEntry (SxPropertySet& set, const juce::String& suffix, LayerCallback* layerCallback,
+                                                    const LayerSaveOptions& options, bool onlyWithSettings)
+{
+    std::unique_ptr<Layer> layer (createLayerByClassName (set.getValue ("ClassName" + suffix, {})));
+    if (layer == nullptr)
+        return nullptr;
+
+    layer->manager = this;
+    layer->callback = layerCallback;
+
+    SxPropertySet layerSet;
+    bool haveSettings = true;
+    if (options.forUndo)
+        layerSet = set.getPropertySet ("EffectDictionary" + suffix);
+    else
+        haveSettings = readXmlSettings (set, "EffectDictionary" + suffix, layerSet);
+
+    // A whole stack gives a layer without settings the defaults of its loadSettings; a layer
+    // preset leaves such a layer as constructed.
+    if (haveSettings || ! onlyWithSettings)
+    {
+        layer->loadSettings (layerSet, &options);
+        layer->manager = this;
+        readSubLayers (set, *layer, suffix, layerCallback, options);
+    }
+    return layer;
+}
+
 void LayerManager::saveToPropertySet (SxPropertySet& set, const LayerSaveOptions* options)
 {
     const LayerSaveOptions opts = options != nullptr ? *options : LayerSaveOptions();
@@ -140,25 +168,8 @@ void LayerManager::loadFromPropertySet (SxPropertySet& set, LayerCallback* layer
 
     for (int i = 1; i <= count; ++i)
     {
-        const auto suffix = num (i);
-        std::unique_ptr<Layer> layer (createLayerByClassName (set.getValue ("ClassName" + suffix, {})));
-        if (layer == nullptr)
-            continue;
-
-        layer->manager = this;
-        layer->callback = layerCallback;
-
-        SxPropertySet layerSet;
-        if (opts.forUndo)
-            layerSet = set.getPropertySet ("EffectDictionary" + suffix);
-        else
-            readXmlSettings (set, "EffectDictionary" + suffix, layerSet);
-
-        layer->loadSettings (layerSet, &opts);
-        layer->manager = this;
-
-        readSubLayers (set, *layer, suffix, layerCallback, opts);
-        layers.push_back (layer.release());
+        if (auto layer = readLayerEntry (set, num (i), layerCallback, opts, false))
+            layers.push_back (layer.release());
     }
 
     if (getSelectedLayer() == nullptr && layers.size() > 1)
@@ -199,23 +210,8 @@ bool LayerManager::addLayersFromPropertySet (SxPropertySet& set, LayerCallback* 
 
     for (int i = 0; i < count; ++i)
     {
-        const auto suffix = num (i);
-        std::unique_ptr<Layer> layer (createLayerByClassName (set.getValue ("ClassName" + suffix, {})));
-        if (layer == nullptr)
-            continue;
-
-        layer->manager = this;
-        layer->callback = layerCallback;
-
-        SxPropertySet layerSet;
-        if (readXmlSettings (set, "EffectDictionary" + suffix, layerSet))
-        {
-            layer->loadSettings (layerSet, &opts);
-            layer->manager = this;
-            readSubLayers (set, *layer, suffix, layerCallback, opts);
-        }
-
-        layers.push_back (layer.release());
+        if (auto layer = readLayerEntry (set, num (i), layerCallback, opts, true))
+            layers.push_back (layer.release());
     }
 
     if (layers.size() > 1)
