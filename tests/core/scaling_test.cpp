@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace
@@ -34,6 +35,38 @@ TEST (Scaling, AreaShrinkIsTheExactTwoByTwoMean)
                               + src.getLinePointer (2 * y + 1)[8 * x + c] + src.getLinePointer (2 * y + 1)[8 * x + 4 + c];
                 ASSERT_EQ (sum / 4, shrunk.getLinePointer (y)[4 * x + c]) << x << "," << y << " channel " << c;
             }
+}
+
+TEST (Scaling, AreaAverageFollowsTheBoxRuleForUnevenRatios)
+{
+    // The box rule written out pixel by pixel, including source columns left of 0 that count
+    // without adding anything.
+    const auto src = noise (37, 23, 4);
+    const float sx0 = -1.5f, sy0 = 2.25f, sx1 = 36.0f, sy1 = 22.0f, dx0 = 1.0f, dy0 = 0.5f, dx1 = 9.0f, dy1 = 6.0f;
+    SxImageRgbaBytes dst (12, 8);
+    dst.drawScaledFrom (src, sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, 3);
+
+    const float kx = (float) (int) (sx1 - sx0 + 1.0f) / (float) (int) (dx1 - dx0 + 1.0f);
+    const float ky = (float) (int) (sy1 - sy0 + 1.0f) / (float) (int) (dy1 - dy0 + 1.0f);
+    for (int y = 0; y <= 6; ++y)
+        for (int x = 1; x <= 9; ++x)
+        {
+            const float u = kx * ((float) x - dx0) + sx0, u2 = kx * ((float) (x + 1) - dx0) + sx0;
+            const float v = ky * ((float) y - dy0) + sy0, v2 = ky * ((float) (y + 1) - dy0) + sy0;
+            int sum[4] = {}, count = 0;
+            for (int r = (int) std::floor (v); (float) r < std::min ((float) src.height, v2); ++r)
+                for (int c = (int) std::floor (u); (float) c < std::min ((float) src.width, u2); ++c)
+                {
+                    ++count;
+                    if (r >= 0 && c >= 0)
+                        for (int ch = 0; ch < 4; ++ch)
+                            sum[ch] += src.getLinePointer (r)[c * 4 + ch];
+                }
+            for (int ch = 0; ch < 4; ++ch)
+                ASSERT_EQ ((int) ((float) sum[ch] * (1.0f / (float) count)), dst.getLinePointer (y)[x * 4 + ch]) << x << "," << y;
+        }
+    EXPECT_EQ (0u, dst.getPixel (0, 0));
+    EXPECT_EQ (0u, dst.getPixel (10, 3));
 }
 
 TEST (Scaling, BilinearEnlargementMatchesTheSampler)
