@@ -4,7 +4,6 @@
 #include "core/SxImageRgbaBytes.h"
 #include "gpu/GLProgram.h"
 #include "gpu/GPUImageOpenGLESContext.h"
-#include "gpu/GPUImageRawDataInput.h"
 #include "gpu/GPUImageResize.h"
 
 #include <cstring>
@@ -33,6 +32,7 @@ const SxImageRgbaBytes& sourcePicture()
 
 void forgetResizeProgram()
 {
+    releaseTiledResizeResources();
     ScopedGPUJob job;
     if (auto* program = ProgramCache::findProgram ("GPUImageResize"))
     {
@@ -69,11 +69,8 @@ void gpuTiledDrawOnly (benchmark::State& state, float scale)
     const int tw = (int) (kWidth * scale), th = (int) (kHeight * scale);
     ScopedGPUJob job;
     const auto plan = planTiledResize (kWidth, kHeight, tw, th);
-    GPUImageRawDataInput raw;
-    auto* resize = new GPUImageResize();
-    resize->initializeOutputTexture();
-    raw.processData (nullptr, (float) plan.tiles.front().output.getWidth(), (float) plan.tiles.front().output.getHeight());
-    raw.addTarget (resize);
+    GPUImageResize resize;
+    resize.initializeOutputTexture();
     std::vector<juce::uint8> tile;
 
     for (auto _ : state)
@@ -85,15 +82,13 @@ void gpuTiledDrawOnly (benchmark::State& state, float scale)
             for (int y = 0; y < sh; ++y)
                 std::memcpy (tile.data() + (size_t) y * (size_t) sw * 4,
                              source.getLinePointer ((int) t.source.y0 + y) + (size_t) t.source.x0 * 4, (size_t) sw * 4);
-            if ((int) raw.getImageSize().width != t.output.getWidth() || (int) raw.getImageSize().height != t.output.getHeight())
-                raw.processData (nullptr, (float) t.output.getWidth(), (float) t.output.getHeight());
-            resize->setSourceImage (tile.data(), sw, sh, 1);
-            resize->setSourceWindow (t.u0, t.v0, t.u1, t.v1);
-            raw.notifyTargetsOfNewFrame();
+            resize.setSourceImage (tile.data(), sw, sh, 1);
+            resize.setSourceWindow (t.u0, t.v0, t.u1, t.v1);
+            resize.setInputSize ((float) t.output.getWidth(), (float) t.output.getHeight(), 0);
+            resize.newFrameReady();
         }
     }
-    raw.removeTarget (resize);
-    raw.cleanupOutput();
+    resize.cleanupOutput();
 }
 
 void gpuHalfWithCompile (benchmark::State& s) { gpuTiledResize (s, 0.5f, true); }
@@ -115,9 +110,10 @@ void openCvResize (benchmark::State& state, float scale)
 {
     const auto& source = sourcePicture();
     const cv::Mat input (kHeight, kWidth, CV_8UC4, source.pixels);
-    cv::Mat output;
     for (auto _ : state)
     {
+        // A fresh result each time, as the tiled resize makes one.
+        cv::Mat output;
         cv::resize (input, output, cv::Size ((int) (kWidth * scale), (int) (kHeight * scale)), 0, 0, cv::INTER_LINEAR);
         benchmark::DoNotOptimize (output.data);
     }

@@ -31,3 +31,9 @@ target_compile_definitions(zandrel_juce PUBLIC $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=
 get_target_property(_juce_core_inc juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(zandrel_juce SYSTEM PUBLIC ${_juce_core_inc})
 add_library(Zandrel::juce ALIAS zandrel_juce)
+
+# The sanitizer pass looks for faults in our code: the framework's own undefined-behaviour reports
+# (memcmp on empty blocks and the like) are not ours to fix, while its memory use stays checked.
+if(ZANDREL_SANITIZE)
+  target_compile_options(zandrel_juce PRIVATE -fno-sanitize=undefined)
+endif()

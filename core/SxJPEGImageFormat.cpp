@@ -1,5 +1,6 @@
 #include "core/SxJPEGImageFormat.h"
 
+#include "core/SxBase64.h"
 #include "core/SxImageFileFormats.h"
 #include "core/SxImageRgbaBytes.h"
 
@@ -18,29 +19,6 @@
 namespace
 {
 constexpr int maxMarkerDataSize = 65533;   // 65535 less the two length bytes
-
-// The framework's base-64 reader trusts the byte count in front of the dot: a negative or huge
-// count throws or allocates gigabytes. Check it against the text that follows before decoding.
-bool decodeMarkerData (const juce::String& text, juce::MemoryBlock& out)
-{
-    const int dot = text.indexOfChar ('.');
-
-    if (dot <= 0)
-        return false;
-
-    const auto countText = text.substring (0, dot);
-
-    if (! countText.containsOnly ("0123456789") || countText.length() > 9)
-        return false;
-
-    const juce::int64 declared = countText.getLargeIntValue();
-    const juce::int64 available = ((juce::int64) (text.length() - dot - 1) * 6) / 8;
-
-    if (declared > available)
-        return false;
-
-    return out.fromBase64Encoding (text);
-}
 
 // libjpeg reports fatal errors through error_exit, which must not return: it jumps back to the
 // setjmp of the stage that called into the library. Values that must survive the jump live in a
@@ -559,7 +537,7 @@ juce::Array<SxJPEGImageFormat::Marker> SxJPEGImageFormat::getMarkers (const juce
         Marker m;
         m.code = props->getWithDefault ("Marker" + juce::String (k), 0);
 
-        if (decodeMarkerData (props->getWithDefault ("MarkerData" + juce::String (k), {}).toString(), m.data)
+        if (SxBase64::decode (props->getWithDefault ("MarkerData" + juce::String (k), {}).toString(), m.data)
              || ! props->contains ("MarkerData" + juce::String (k)))
             markers.add (std::move (m));
     }
@@ -595,7 +573,7 @@ void SxJPEGImageFormat::setMarkers (juce::NamedValueSet& properties, const juce:
     {
         const auto& m = markers.getReference (k - 1);
         props->set ("Marker" + juce::String (k), m.code);
-        props->set ("MarkerData" + juce::String (k), m.data.toBase64Encoding());
+        props->set ("MarkerData" + juce::String (k), SxBase64::encode (m.data));
     }
 }
 

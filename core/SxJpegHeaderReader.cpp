@@ -14,9 +14,11 @@ namespace
 {
 std::atomic<bool> warningsEnabled { true };
 
+thread_local bool quietHere = false;
+
 void warn (const char* format, ...)
 {
-    if (! warningsEnabled.load())
+    if (quietHere || ! warningsEnabled.load())
         return;
 
     char message[256];
@@ -634,9 +636,10 @@ bool setExifOrientation (juce::MemoryBlock& app1Data, int orientation)
     bool motorola = false;
     juce::uint64 first = 0;
 
-    const bool wasEnabled = warningsEnabled.exchange (false);
+    // Rewriting is not reading a file: whatever is wrong with the block was reported when it was read.
+    quietHere = true;
     const bool ok = data != nullptr && openExifBlock (data, numBytes, motorola, first);
-    warningsEnabled.store (wasEnabled);
+    quietHere = false;
 
     if (! ok)
         return false;

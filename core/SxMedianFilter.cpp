@@ -34,21 +34,19 @@ inline void addCountersTimes (uint32_t* __restrict target, const uint32_t* __res
 }
 
 // The index of the counter at which a running sum, starting from `base`, first exceeds the
-// threshold (15 when only the last one could), and the sum of the counters below it. Counted, not
-// searched, so that noisy pictures cost no mispredicted branches.
+// threshold (15 when only the last one could), and the sum of the counters below it. Above radius 2
+// the median's segment changes rarely between neighbours, so this early-out loop predicts well.
 inline int findCounter (const uint32_t* counters, uint32_t base, uint32_t threshold, uint32_t& sumBelow) noexcept
 {
-    uint32_t prefix[16];
-    uint32_t running = base;
-    for (int i = 0; i < 16; ++i)
-    {
-        running += counters[i];
-        prefix[i] = running;
-    }
+    uint32_t sum = base;
     int index = 0;
-    for (int i = 0; i < 15; ++i)
-        index += prefix[i] <= threshold ? 1 : 0;
-    sumBelow = index > 0 ? prefix[index - 1] : base;
+    for (; index < 15; ++index)
+    {
+        if (sum + counters[index] > threshold)
+            break;
+        sum += counters[index];
+    }
+    sumBelow = sum;
     return index;
 }
 

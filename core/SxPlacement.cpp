@@ -87,10 +87,10 @@ namespace
 
     //==============================================================================
     // Overlap through Clipper, which works on integers. Picture coordinates are scaled by 1024 (a
-    // power of two, so the scaling itself is exact): 1/1024 pixel is finer than the float spacing
-    // of corner coordinates beyond a few hundred pixels, and coordinates up to about a million
-    // pixels stay inside Clipper's fast 64-bit range. Inputs are capped at 1e9 pixels, far inside
-    // Clipper's accepted range.
+    // power of two, so the scaling itself is exact) and rounded: 1/1024 pixel is the float spacing
+    // of coordinates near 8000 pixels, far below anything a box of whole pixels shows, and
+    // coordinates up to about a million pixels stay inside Clipper's fast 64-bit range. Inputs are
+    // capped at 1e9 pixels, well inside the range Clipper accepts at all.
     constexpr double clipperScale = 1024.0;
     constexpr double clipperCoordinateCap = 1.0e9;
 

@@ -134,8 +134,9 @@ SxPointListLine resamplePolyline (SxPointListLine& line, float spacing)
         return out;
     }
 
-    // Far beyond any stroke drawn on a picture; stops a damaged line from exhausting memory.
-    constexpr size_t maximumPoints = 1u << 22;
+    // Strokes are drawn on the working copy (longer side 1200 pixels): 2.6 million pixels of stroke
+    // at a spacing of 10 is far beyond any of them, and a damaged line stops here.
+    constexpr size_t maximumPoints = 1u << 18;
 
     out.points.push_back (pts.front());
     auto current = pts.front();

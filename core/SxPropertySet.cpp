@@ -46,14 +46,14 @@ private:
     std::unordered_map<juce::String, int> index;
 };
 
-bool isNameChar (char c)
-{
-    return c != '>' && c != '/' && c != ' ' && c != '\t' && c != '\r' && c != '\n';
-}
-
-// Checks the shape of a document before the framework's recursive parser sees it: no document
-// type declaration (nor any other "<!" declaration than comments and CDATA) and at most maxDepth
-// open elements. Markup that does not close is left to the parser to reject.
+// Checks the shape of a document before the framework's recursive parser sees it, refusing:
+// - document type and other "<!" declarations besides comments and CDATA (writers emit none);
+// - processing instructions after the first element (the framework's parser loops forever on one
+//   followed by text inside an element).
+// These two are refused wherever they stand, inside quoted values too, since the parser and this
+// scan may disagree on where a quoted value is after a broken tag.
+// - nesting deeper than maxDepth. The count follows the parser's reading of tags (quoted values
+//   only after '=', a '<' ends a broken tag) and errs on the high side, never the low.
 bool isAcceptableXmlShape (const char* s, size_t n, int maxDepth)
 {
     auto startsWith = [&] (size_t at, const char* word)
@@ -70,6 +70,26 @@ bool isAcceptableXmlShape (const char* s, size_t n, int maxDepth)
         return n;
     };
 
+    bool seenElement = false;
+    for (size_t k = 0; k + 1 < n; ++k)
+    {
+        if (s[k] != '<')
+            continue;
+
+        if (s[k + 1] == '!')
+        {
+            if (! startsWith (k, "<!--") && ! startsWith (k, "<![CDATA["))
+                return false;
+        }
+        else if (s[k + 1] == '?')
+        {
+            if (seenElement)
+                return false;
+        }
+        else
+            seenElement = true;
+    }
+
     int depth = 0;
     size_t i = 0;
 
@@ -82,50 +102,118 @@ bool isAcceptableXmlShape (const char* s, size_t n, int maxDepth)
         }
 
         if (startsWith (i, "<!--"))
+        {
             i = skipPast (i + 4, "-->");
-        else if (startsWith (i, "<![CDATA["))
+            continue;
+        }
+        if (startsWith (i, "<![CDATA["))
+        {
             i = skipPast (i + 9, "]]>");
-        else if (startsWith (i, "<!"))
-            return false;
-        else if (startsWith (i, "<?"))
+            continue;
+        }
+        if (startsWith (i, "<?"))
+        {
             i = skipPast (i + 2, "?>");
-        else if (startsWith (i, "</"))
+            continue;
+        }
+        if (startsWith (i, "</"))
         {
             --depth;
-            i = skipPast (i + 2, ">");
+            i += 2;
+            continue;
         }
-        else
+
+        size_t k = i + 1;
+        bool afterEquals = false;
+
+        while (k < n && s[k] != '>' && s[k] != '<')
         {
-            // An opening tag: find its end outside quoted attribute values.
-            size_t k = i + 1;
-            char quote = 0;
-            for (; k < n; ++k)
+            const char c = s[k];
+            if (c == '=')
+                afterEquals = true;
+            else if ((c == '"' || c == '\'') && afterEquals)
             {
-                if (quote != 0)
-                {
-                    if (s[k] == quote)
-                        quote = 0;
-                }
-                else if (s[k] == '"' || s[k] == '\'')
-                    quote = s[k];
-                else if (s[k] == '>')
-                    break;
+                auto* close = static_cast<const char*> (std::memchr (s + k + 1, c, n - k - 1));
+                k = close != nullptr ? (size_t) (close - s) : n - 1;
+                afterEquals = false;
             }
-
-            const bool selfClosing = k < n && k > i + 1 && s[k - 1] == '/';
-            if (! selfClosing && k > i + 1 && isNameChar (s[i + 1]) && ++depth > maxDepth)
-                return false;
-
-            i = k < n ? k + 1 : n;
+            else if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                afterEquals = false;
+            ++k;
         }
+
+        const bool selfClosing = k < n && s[k] == '>' && s[k - 1] == '/' && k - 1 > i;
+        if (! selfClosing && ++depth > maxDepth)
+            return false;
+
+        i = k < n && s[k] == '>' ? k + 1 : k;
     }
 
     return true;
 }
 
-juce::String imageKey (const char* prefix, int i, const char* suffix)
+juce::String imageKey (const char* prefix, int i)
 {
-    return juce::String (prefix) + juce::String (i) + suffix;
+    return juce::String (prefix) + juce::String (i);
+}
+
+template <typename Image>
+bool attachNamed (std::vector<Image*>& list, juce::StringArray& names, Image* image, const juce::String& name)
+{
+    if (image == nullptr || names.contains (name))
+        return false;
+
+    image->incReferenceCount();
+    list.push_back (image);
+    names.add (name);
+    return true;
+}
+
+template <typename Image>
+Image* findNamed (const std::vector<Image*>& list, const juce::StringArray& names, const juce::String& name)
+{
+    const int i = names.indexOf (name);
+    return i >= 0 ? list[(size_t) i] : nullptr;
+}
+
+// The attachment keys of the XML list: the count, then per image its data and its name.
+struct AttachmentKeys
+{
+    const char* count;
+    const char* data;
+    const char* path;
+};
+
+constexpr AttachmentKeys imageKeys { "propertyImageCount", "propertyImage", "propertyPath" };
+constexpr AttachmentKeys alphaImageKeys { "propertyAlphaImageCount", "propertyAlphaImage", "propertyAlphaPath" };
+
+template <typename Image>
+void saveAttachments (SxPropertySet& target, const std::vector<Image*>& list, const juce::StringArray& names, AttachmentKeys keys)
+{
+    target.setInt (keys.count, (int) list.size());
+    for (int i = 0; i < (int) list.size(); ++i)
+    {
+        list[(size_t) i]->saveToPropertySet (target, imageKey (keys.data, i), false);
+        target.setString (imageKey (keys.path, i), names[i]);
+    }
+}
+
+// Each attachment needs a data key, so the pairs present bound the count read from the list.
+template <typename Image>
+void restoreAttachments (SxPropertySet& set, AttachmentKeys keys, bool (SxPropertySet::*attach) (Image*, const juce::String&))
+{
+    const int count = juce::jmin (set.getIntValue (keys.count, 0), set.getNumProperties());
+    for (int i = 0; i < count; ++i)
+    {
+        const auto pathKey = imageKey (keys.path, i);
+        if (auto* image = Image::readFromPropertySet (imageKey (keys.data, i), set, false))
+        {
+            // The set keeps the only reference; an image refused for its name is thereby deleted.
+            (set.*attach) (image, set.getValue (pathKey));
+            image->decReferenceCount();
+        }
+        set.removeValue (pathKey);
+    }
 }
 } // namespace
 
@@ -204,18 +292,9 @@ SxPropertySet::~SxPropertySet()
 void SxPropertySet::copyAttachmentsFrom (const SxPropertySet& other)
 {
     for (size_t i = 0; i < other.images.size(); ++i)
-    {
-        other.images[i]->incReferenceCount();
-        images.push_back (other.images[i]);
-        imageNames.add (other.imageNames[(int) i]);
-    }
-
+        attachNamed (images, imageNames, other.images[i], other.imageNames[(int) i]);
     for (size_t i = 0; i < other.alphaImages.size(); ++i)
-    {
-        other.alphaImages[i]->incReferenceCount();
-        alphaImages.push_back (other.alphaImages[i]);
-        alphaImageNames.add (other.alphaImageNames[(int) i]);
-    }
+        attachNamed (alphaImages, alphaImageNames, other.alphaImages[i], other.alphaImageNames[(int) i]);
 
     for (size_t i = 0; i < other.propertySets.size(); ++i)
     {
@@ -275,15 +354,7 @@ int SxPropertySet::getIntValue (juce::StringRef key, int defaultValue) const noe
 
 bool SxPropertySet::getBoolValue (juce::StringRef key, bool defaultValue) const noexcept
 {
-    const juce::ScopedLock sl (getLock());
-    if (containsKey (key))
-        return parseIntLikeAtoi (getValue (key)) != 0;
-
-    if (auto* fallback = dynamic_cast<const SxPropertySet*> (getFallbackPropertySet()))
-        return fallback->getBoolValue (key, defaultValue);
-    if (auto* fallback = getFallbackPropertySet())
-        return fallback->getBoolValue (key, defaultValue);
-    return defaultValue;
+    return getIntValue (key, defaultValue ? 1 : 0) != 0;
 }
 
 float SxPropertySet::getFloatPropertyValue (juce::StringRef key, float defaultValue) const noexcept
@@ -305,36 +376,22 @@ int SxPropertySet::getNumProperties() const
 //==============================================================================
 bool SxPropertySet::addImage (SxImageRgbaBytes* image, const juce::String& name)
 {
-    if (image == nullptr || imageNames.contains (name))
-        return false;
-
-    image->incReferenceCount();
-    images.push_back (image);
-    imageNames.add (name);
-    return true;
+    return attachNamed (images, imageNames, image, name);
 }
 
 SxImageRgbaBytes* SxPropertySet::getImage (const juce::String& name) const
 {
-    const int i = imageNames.indexOf (name);
-    return i >= 0 ? images[(size_t) i] : nullptr;
+    return findNamed (images, imageNames, name);
 }
 
 bool SxPropertySet::addAlphaImage (SxImageAlphaByte* image, const juce::String& name)
 {
-    if (image == nullptr || alphaImageNames.contains (name))
-        return false;
-
-    image->incReferenceCount();
-    alphaImages.push_back (image);
-    alphaImageNames.add (name);
-    return true;
+    return attachNamed (alphaImages, alphaImageNames, image, name);
 }
 
 SxImageAlphaByte* SxPropertySet::getAlphaImage (const juce::String& name) const
 {
-    const int i = alphaImageNames.indexOf (name);
-    return i >= 0 ? alphaImages[(size_t) i] : nullptr;
+    return findNamed (alphaImages, alphaImageNames, name);
 }
 
 bool SxPropertySet::addPropertySet (const SxPropertySet& set, const juce::String& name)
@@ -372,19 +429,8 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::createXml (const juce::String&)
 {
     SxPropertySet copy (*this);
 
-    copy.setInt ("propertyImageCount", (int) images.size());
-    for (int i = 0; i < (int) images.size(); ++i)
-    {
-        images[(size_t) i]->saveToPropertySet (copy, imageKey ("propertyImage", i, ""), false);
-        copy.setString (imageKey ("propertyPath", i, ""), imageNames[i]);
-    }
-
-    copy.setInt ("propertyAlphaImageCount", (int) alphaImages.size());
-    for (int i = 0; i < (int) alphaImages.size(); ++i)
-    {
-        alphaImages[(size_t) i]->saveToPropertySet (copy, imageKey ("propertyAlphaImage", i, ""), false);
-        copy.setString (imageKey ("propertyAlphaPath", i, ""), alphaImageNames[i]);
-    }
+    saveAttachments (copy, images, imageNames, imageKeys);
+    saveAttachments (copy, alphaImages, alphaImageNames, alphaImageKeys);
 
     const juce::ScopedLock sl (getLock());
     auto top = std::make_unique<juce::XmlElement> ("plist");
@@ -427,30 +473,8 @@ void SxPropertySet::restoreFromXml (const juce::XmlElement& top)
         }
     }
 
-    // Each attachment needs a data key, so the pairs present bound the counts.
-    const int numImages = juce::jmin (getIntValue ("propertyImageCount", 0), pairs.size());
-    for (int i = 0; i < numImages; ++i)
-    {
-        const auto pathKey = imageKey ("propertyPath", i, "");
-        if (auto* image = SxImageRgbaBytes::readFromPropertySet (imageKey ("propertyImage", i, ""), *this, false))
-        {
-            addImage (image, getValue (pathKey));
-            image->decReferenceCount();
-        }
-        removeValue (pathKey);
-    }
-
-    const int numAlphaImages = juce::jmin (getIntValue ("propertyAlphaImageCount", 0), pairs.size());
-    for (int i = 0; i < numAlphaImages; ++i)
-    {
-        const auto pathKey = imageKey ("propertyAlphaPath", i, "");
-        if (auto* image = SxImageAlphaByte::readFromPropertySet (imageKey ("propertyAlphaImage", i, ""), *this, false))
-        {
-            addAlphaImage (image, getValue (pathKey));
-            image->decReferenceCount();
-        }
-        removeValue (pathKey);
-    }
+    restoreAttachments<SxImageRgbaBytes> (*this, imageKeys, &SxPropertySet::addImage);
+    restoreAttachments<SxImageAlphaByte> (*this, alphaImageKeys, &SxPropertySet::addAlphaImage);
 
     if (pairs.size() > 0)
         propertyChanged();
@@ -514,7 +538,10 @@ void SxPropertySet::readFromStream (juce::InputStream& source)
     {
         bool terminated = false;
         const size_t keyLength = SxStreamText::readUntilZero (in, keyBytes, 256, terminated);
-        const size_t valueLength = SxStreamText::readUntilZero (in, valueBytes, (size_t) streamBufferSize, terminated);
+        // Long values grow in large steps, but never beyond what the stream still holds.
+        const auto left = in.getNumBytesRemaining();
+        const auto step = left >= 0 ? juce::jlimit ((juce::int64) 1, (juce::int64) streamBufferSize, left) : streamBufferSize;
+        const size_t valueLength = SxStreamText::readUntilZero (in, valueBytes, (size_t) step, terminated);
         auto* key = static_cast<const char*> (keyBytes.getData());
         auto* value = static_cast<const char*> (valueBytes.getData());
 

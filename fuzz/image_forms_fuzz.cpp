@@ -16,37 +16,21 @@ struct Released
     void operator() (SxSmartPtr* p) const { if (p != nullptr) p->decReferenceCount(); }
 };
 
+const juce::uint8* bytesOf (const SxImageRgbaBytes& image) { return image.getPixels(); }
+const juce::uint8* bytesOf (const SxImageAlphaByte& image) { return image.getData(); }
+
 template <typename Image>
-size_t numBytes (const Image& image, size_t bytesPerPixel)
+void checkRoundTrip (Image* image, bool raw)
 {
-    return (size_t) image.width * (size_t) image.height * bytesPerPixel;
-}
-
-void checkRoundTrip (SxImageRgbaBytes* image, bool raw)
-{
-    std::unique_ptr<SxImageRgbaBytes, Released> owned (image);
+    std::unique_ptr<Image, Released> owned (image);
     if (image == nullptr || image->width <= 0 || image->height <= 0)
         return;
 
     SxPropertySet set;
     image->saveToPropertySet (set, "p", raw);
-    std::unique_ptr<SxImageRgbaBytes, Released> back (SxImageRgbaBytes::readFromPropertySet ("p", set, raw));
+    std::unique_ptr<Image, Released> back (Image::readFromPropertySet ("p", set, raw));
     if (back == nullptr || back->width != image->width || back->height != image->height
-        || std::memcmp (back->getPixels(), image->getPixels(), numBytes (*image, 4)) != 0)
-        std::abort();
-}
-
-void checkRoundTrip (SxImageAlphaByte* image, bool raw)
-{
-    std::unique_ptr<SxImageAlphaByte, Released> owned (image);
-    if (image == nullptr || image->width <= 0 || image->height <= 0)
-        return;
-
-    SxPropertySet set;
-    image->saveToPropertySet (set, "p", raw);
-    std::unique_ptr<SxImageAlphaByte, Released> back (SxImageAlphaByte::readFromPropertySet ("p", set, raw));
-    if (back == nullptr || back->width != image->width || back->height != image->height
-        || std::memcmp (back->data, image->data, numBytes (*image, 1)) != 0)
+        || std::memcmp (bytesOf (*back), bytesOf (*image), image->getNumBytes()) != 0)
         std::abort();
 }
 

@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
 
-    // Within libFuzzer's memory and time budget: 1 M pixels.
-    SxImageFileFormats::setMaxPixelCount (1 << 20);
+    // Damaged headers claim large sizes over a few bytes of data; a 512 x 512 cap keeps each run
+    // short without hiding any path (the cap is checked before every allocation).
+    SxImageFileFormats::setMaxPixelCount (1 << 18);
     SxJpegHeaderReader::setWarningsEnabled (false);
 
     static const char* const names[] = { "photo.jpg", "scan.tif", "picture.png", "raw.jra" };

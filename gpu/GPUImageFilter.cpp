@@ -162,8 +162,8 @@ const juce::uint8* GPUImageFilter::newImageFromCurrentOutput (int& bytesPerRow)
 
 void GPUImageFilter::releaseImageBuffer()
 {
+    // The memory stays with the filter for its next read-back (tiles of one size follow each other).
     readBackBuffer.clear();
-    readBackBuffer.shrink_to_fit();
     preventRendering = false;
 }
 
@@ -231,8 +231,8 @@ GLProgram* GPUImageFilter::programForShaders (const juce::String& vertexSource, 
             if (checkFragmentSource && ProgramCache::getFragmentSource (className) != fragmentSource)
             {
                 ProgramCache::removeProgram (className);
-                // Another filter of this class may still hold the old program; only the cache owned it, and it
-                // is about to be replaced, so the holder must not be mid-job. Jobs never overlap.
+                // The cache owned it. Filters of one class are built and used one after another, so no other
+                // filter still draws with it.
                 delete cached;
             }
             else

@@ -15,10 +15,11 @@ std::recursive_mutex jobLock;
 thread_local int jobDepth = 0;
 std::atomic<int> maximumTextureSize { -1 };
 
-void logOnce (const juce::String& message)
+std::once_flag creationFailureLogged, makeCurrentFailureLogged;
+
+void logOnce (std::once_flag& flag, const juce::String& message)
 {
-    static std::once_flag logged;
-    std::call_once (logged, [&] { juce::Logger::writeToLog ("GPU: " + message); });
+    std::call_once (flag, [&] { juce::Logger::writeToLog ("GPU: " + message); });
 }
 
 // Headless displays in order of preference: Mesa's surfaceless platform needs neither an X server nor a
@@ -134,7 +135,7 @@ bool GPUImageOpenGLESContext::create()
         return true;
     }
 
-    logOnce ("no OpenGL ES context available (" + lastProblem + "); GPU passes fall back to the CPU");
+    logOnce (creationFailureLogged, "no OpenGL ES context available (" + lastProblem + "); GPU passes fall back to the CPU");
     return false;
 }
 
@@ -153,7 +154,7 @@ void GPUImageOpenGLESContext::useContext()
     ++self->useCount;
     if (getEGLContext() != EGL_NO_CONTEXT)
         if (eglMakeCurrent (self->display, self->surface, self->surface, self->context) != EGL_TRUE)
-            logOnce ("eglMakeCurrent failed: the context is probably current on another thread");
+            logOnce (makeCurrentFailureLogged, "eglMakeCurrent failed: the context is probably current on another thread");
 }
 
 void GPUImageOpenGLESContext::releaseContext()

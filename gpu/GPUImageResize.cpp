@@ -1,7 +1,6 @@
 #include "gpu/GPUImageResize.h"
 
 #include "gpu/GPUImageOpenGLESContext.h"
-#include "gpu/GPUImageRawDataInput.h"
 
 #include "core/SxImageRgbaBytes.h"
 
@@ -125,6 +124,34 @@ void GPUImageResize::renderToTexture (const float* vertices, const float* textur
 }
 
 //==============================================================================
+namespace
+{
+// One filter and its tile buffer serve every tiled resize of the run. Textures of the same size are then
+// re-filled rather than allocated again, which the software renderer makes expensive. Used only inside a
+// GPU job, so never by two threads at once.
+struct SharedResizeChain
+{
+    std::unique_ptr<GPUImageResize> filter;
+    std::vector<juce::uint8> sourceTile;
+};
+
+SharedResizeChain& sharedChain()
+{
+    static auto* chain = new SharedResizeChain(); // outlives static destruction, like the context
+    return *chain;
+}
+} // namespace
+
+void releaseTiledResizeResources()
+{
+    ScopedGPUJob job;
+    auto& chain = sharedChain();
+    if (chain.filter != nullptr)
+        chain.filter->cleanupOutput();
+    chain.filter.reset();
+    chain.sourceTile = {};
+}
+
 bool resizePixelsOnGPU (const juce::uint8* source, int sourceWidth, int sourceHeight,
                         juce::uint8* target, int targetWidth, int targetHeight, TiledResizeSettings settings)
 {
@@ -145,19 +172,18 @@ bool resizePixelsOnGPU (const juce::uint8* source, int sourceWidth, int sourceHe
 
     while (glGetError() != GL_NO_ERROR) {}
 
-    auto raw = std::make_unique<GPUImageRawDataInput>();
-    auto resize = std::make_unique<GPUImageResize>();
-    resize->initializeOutputTexture();
-    bool ok = resize->getProgram() != nullptr && resize->getProgram()->isLinked();
-    if (ok)
+    // The filter is driven directly: a raw input in front of it would only pass on the tile size, at the
+    // price of a texture of that size that nothing samples.
+    auto& chain = sharedChain();
+    if (chain.filter == nullptr)
     {
-        // The raw input only gives the chain its size; its texture is never sampled.
-        const auto& first = plan.tiles.front();
-        raw->processData (nullptr, (float) first.output.getWidth(), (float) first.output.getHeight());
-        raw->addTarget (resize.get());
+        chain.filter = std::make_unique<GPUImageResize>();
+        chain.filter->initializeOutputTexture();
     }
+    auto* resize = chain.filter.get();
+    bool ok = resize->getProgram() != nullptr && resize->getProgram()->isLinked();
 
-    std::vector<juce::uint8> sourceTile;
+    auto& sourceTile = chain.sourceTile;
     for (const auto& t : plan.tiles)
     {
         if (! ok)
@@ -170,13 +196,10 @@ bool resizePixelsOnGPU (const juce::uint8* source, int sourceWidth, int sourceHe
                          source + ((size_t) ((int) t.source.y0 + y) * (size_t) sourceWidth + (size_t) t.source.x0) * 4,
                          (size_t) sw * 4);
 
-        const auto outputSize = raw->getImageSize();
-        if ((int) outputSize.width != t.output.getWidth() || (int) outputSize.height != t.output.getHeight())
-            raw->processData (nullptr, (float) t.output.getWidth(), (float) t.output.getHeight());
-
         resize->setSourceImage (sourceTile.data(), sw, sh, 1);
         resize->setSourceWindow (t.u0, t.v0, t.u1, t.v1);
-        raw->notifyTargetsOfNewFrame();
+        resize->setInputSize ((float) t.output.getWidth(), (float) t.output.getHeight(), 0);
+        resize->newFrameReady();
         ok = resize->isUsable();
 
         int bytesPerRow = 0;
@@ -186,9 +209,11 @@ bool resizePixelsOnGPU (const juce::uint8* source, int sourceWidth, int sourceHe
             copyTileIntoPixels (target, targetWidth, targetHeight, pixels, bytesPerRow, t.output, t.margins);
         resize->releaseImageBuffer();
     }
+    resize->setSourceImage (nullptr, 0, 0, 1);
 
-    raw->cleanupOutput();
-    resize->cleanupOutput();
+    // A filter that failed once is not trusted again.
+    if (! ok)
+        releaseTiledResizeResources();
     return ok;
 }
 

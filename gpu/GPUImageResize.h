@@ -53,6 +53,9 @@ void resizeImageTiled (SxImageRgbaBytes& image, float width, float height);
 // The same with other tiles (the tests use small tiles to exercise many seams).
 void resizeImageTiled (SxImageRgbaBytes& image, float width, float height, TiledResizeSettings settings);
 
+// Frees the GL textures and buffers that the tiled resize keeps between calls (they are made again on demand).
+void releaseTiledResizeResources();
+
 // The GPU pass on raw A, R, G, B pixels; false, with the target untouched or partly written, when it
 // cannot run, so that the caller takes its CPU path.
 bool resizePixelsOnGPU (const juce::uint8* source, int sourceWidth, int sourceHeight,

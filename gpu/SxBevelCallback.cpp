@@ -2,20 +2,6 @@
 
 #include <cmath>
 
-namespace
-{
-// The noise at the pixel, with the lattice stretched by the render scale and the noise scale. A
-// divisor that is not positive (a zero scale from a bad setting) would give infinite coordinates,
-// so it counts as 1.
-float edgeNoise (const SxFractalNoise& noise, float noiseScale, float x, float y, float scale)
-{
-    const float usedScale = scale > 0.0f && std::isfinite (scale) ? scale : 1.0f;
-    const float usedNoiseScale = noiseScale > 0.0f && std::isfinite (noiseScale) ? noiseScale : 1.0f;
-    const float divisor = usedNoiseScale * 12.0f;
-    return noise.getValue (x / usedScale / divisor + 100.0f, y / usedScale / divisor + 100.0f);
-}
-} // namespace
-
 float SxBevelCallback::evaluate (float value, float, float, float) const
 {
     return value;
@@ -27,8 +13,23 @@ float SxBevelStraight::evaluate (float value, float, float, float) const
     return value <= 0.0f ? 0.0f : 1.0f;
 }
 
-SxBevelRipInside::SxBevelRipInside (const SxFractalNoise& edgeNoiseToUse, float edgeNoiseScale)
-    : noise (edgeNoiseToUse), noiseScale (edgeNoiseScale)
+SxBevelRip::SxBevelRip (const SxFractalNoise& edgeNoise, float edgeNoiseScale)
+    : noise (edgeNoise), noiseScale (edgeNoiseScale)
+{
+}
+
+float SxBevelRip::noiseAt (float x, float y, float scale) const
+{
+    // A divisor that is not positive (a zero scale from a bad setting) would give infinite
+    // coordinates, so it counts as 1.
+    const float usedScale = scale > 0.0f && std::isfinite (scale) ? scale : 1.0f;
+    const float usedNoiseScale = noiseScale > 0.0f && std::isfinite (noiseScale) ? noiseScale : 1.0f;
+    const float divisor = usedNoiseScale * 12.0f;
+    return noise.getValue (x / usedScale / divisor + 100.0f, y / usedScale / divisor + 100.0f);
+}
+
+SxBevelRipInside::SxBevelRipInside (const SxFractalNoise& edgeNoise, float edgeNoiseScale)
+    : SxBevelRip (edgeNoise, edgeNoiseScale)
 {
 }
 
@@ -38,11 +39,11 @@ float SxBevelRipInside::evaluate (float value, float x, float y, float scale) co
         return 1.0f;
     if (value <= 0.0f)
         return 0.0f;
-    return value > edgeNoise (noise, noiseScale, x, y, scale) ? 1.0f : 0.0f;
+    return value > noiseAt (x, y, scale) ? 1.0f : 0.0f;
 }
 
-SxBevelRipOutside::SxBevelRipOutside (const SxFractalNoise& edgeNoiseToUse, float edgeNoiseScale)
-    : noise (edgeNoiseToUse), noiseScale (edgeNoiseScale)
+SxBevelRipOutside::SxBevelRipOutside (const SxFractalNoise& edgeNoise, float edgeNoiseScale)
+    : SxBevelRip (edgeNoise, edgeNoiseScale)
 {
 }
 
@@ -52,5 +53,5 @@ float SxBevelRipOutside::evaluate (float value, float x, float y, float scale) c
         return 1.0f;
     if (value <= 0.0f)
         return 0.0f;
-    return edgeNoise (noise, noiseScale, x, y, scale) > value ? 0.0f : 1.0f;
+    return noiseAt (x, y, scale) > value ? 0.0f : 1.0f;
 }

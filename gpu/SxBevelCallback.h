@@ -20,22 +20,31 @@ public:
 };
 
 // Torn paper: the ramp is compared with a fractal noise whose coarseness follows noiseScale.
-class SxBevelRipInside : public SxBevelCallback
+class SxBevelRip : public SxBevelCallback
+{
+public:
+    SxFractalNoise noise;
+    float noiseScale;
+
+protected:
+    SxBevelRip (const SxFractalNoise& edgeNoise, float edgeNoiseScale);
+
+    // The noise at the pixel, its lattice stretched by the render scale and the noise scale.
+    float noiseAt (float x, float y, float scale) const;
+};
+
+// Keeps the paper where the ramp exceeds the noise (cuts where they are equal).
+class SxBevelRipInside : public SxBevelRip
 {
 public:
     SxBevelRipInside (const SxFractalNoise& edgeNoise, float edgeNoiseScale);
     float evaluate (float value, float x, float y, float scale) const override;
-
-    SxFractalNoise noise;
-    float noiseScale;
 };
 
-class SxBevelRipOutside : public SxBevelCallback
+// Cuts the paper where the noise exceeds the ramp (keeps where they are equal).
+class SxBevelRipOutside : public SxBevelRip
 {
 public:
     SxBevelRipOutside (const SxFractalNoise& edgeNoise, float edgeNoiseScale);
     float evaluate (float value, float x, float y, float scale) const override;
-
-    SxFractalNoise noise;
-    float noiseScale;
 };

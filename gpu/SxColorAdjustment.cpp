@@ -1,5 +1,6 @@
 #include "gpu/SxColorAdjustment.h"
 
+#include "core/SxBoundingBox.h"
 #include "core/SxImageRgbaBytes.h"
 
 #include <algorithm>
@@ -9,12 +10,6 @@ namespace
 {
 constexpr int rangeEnds[7] = { 21, 64, 106, 149, 192, 234, 255 };
 
-// Settings come from stored files: a value beyond any sensible range (or not a number) must not make
-// the conversion to int undefined.
-int toInt (double v) noexcept
-{
-    return std::isfinite (v) ? (int) std::clamp (v, -1.0e6, 1.0e6) : 0;
-}
 
 int roundHalfUp (double v) noexcept { return (int) (v + 0.5); }
 
@@ -80,11 +75,12 @@ void hslToRgb (int hue, int saturation, int lightness, int& red, int& green, int
 
 void SxHslAdjustment::buildTables() noexcept
 {
+    // Settings come from stored files: the truncations stay defined for any value.
     for (int k = 0; k < rangeCount; ++k)
     {
-        const int hueShift = toInt ((hue[0] + hue[k + 1]) * 255.0 / 360.0);
-        const int lightnessShift = toInt ((lightness[0] + lightness[k + 1]) * 127.0 / 100.0);
-        const int saturationShift = std::clamp (toInt ((saturation[k + 1] + saturation[0]) * 255.0 / 100.0), -255, 255);
+        const int hueShift = sxTruncToInt ((hue[0] + hue[k + 1]) * 255.0 / 360.0);
+        const int lightnessShift = sxTruncToInt ((lightness[0] + lightness[k + 1]) * 127.0 / 100.0);
+        const int saturationShift = std::clamp (sxTruncToInt ((saturation[k + 1] + saturation[0]) * 255.0 / 100.0), -255, 255);
 
         for (int a = 0; a < 256; ++a)
         {

@@ -2,9 +2,17 @@
 
 #include <cstdint>
 
+// Four fixed permutations of 0..255 behind the lattice hash.
+extern const uint8_t latticePermutations[4][256];
+
 // A 16-bit hash of an integer lattice coordinate (only its low 16 bits matter): two table lookups
 // per byte through four fixed permutations, no multiplication.
-int latticeHash (int k) noexcept;
+inline int latticeHash (int k) noexcept
+{
+    const auto low = (unsigned) k & 255u, high = ((unsigned) k >> 8) & 255u;
+    return latticePermutations[3][latticePermutations[0][low] ^ high] * 256
+         + latticePermutations[2][latticePermutations[1][high] ^ low];
+}
 
 // The seed as the integer the hashes mix in (wrapped, not undefined, for any float).
 int latticeSeed (float seed) noexcept;

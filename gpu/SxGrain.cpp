@@ -1,5 +1,6 @@
 #include "gpu/SxGrain.h"
 
+#include "core/SxBoundingBox.h"
 #include "core/SxImageAlphaByte.h"
 #include "core/SxImageRgbaBytes.h"
 #include "gpu/SxFractalNoise.h"
@@ -26,7 +27,7 @@ SxFractalNoise makeGrainNoise (int seed)
 // A cell coordinate that stays inside the int range whatever the offsets.
 int cellOf (double v) noexcept
 {
-    return (int) std::clamp (v, -1.0e9, 1.0e9);
+    return sxTruncToInt (v);
 }
 } // namespace
 
@@ -47,30 +48,54 @@ void generateGrainRows (uint8_t* pixels, int width, int height, int stride, int 
 
     const auto noise = makeGrainNoise (seed);
     const float s = noise.seed;
+    const int octaves = noise.octaveCount;
+
+    // The column side of the lattice is the same for every row: cell, smoothed fraction and whether
+    // the next column moves on to another cell, worked out once per octave.
+    std::vector<double> steps ((size_t) octaves);
+    std::vector<int> cells ((size_t) (octaves * width));
+    std::vector<double> smooth (cells.size());
+    std::vector<uint8_t> advances (cells.size());
+    for (int j = 0; j < octaves; ++j)
+    {
+        const double step = (double) noise.octaveFrequency[j] / cellDivisor;
+        steps[(size_t) j] = step;
+        for (int x = 0; x < width; ++x)
+        {
+            const double fx = ((double) x + (double) xOffset) * step;
+            const int ix = cellOf (fx);
+            const size_t at = (size_t) (j * width + x);
+            cells[at] = ix;
+            smooth[at] = smoothStep (fx - ix);
+            advances[at] = cellOf ((double) (x + 1) * step) > ix ? 1 : 0;
+        }
+    }
+
     std::vector<int> acc ((size_t) width);
 
     for (int y = 0; y < height; ++y)
     {
         std::fill (acc.begin(), acc.end(), 0);
 
-        for (int j = 0; j < noise.octaveCount; ++j)
+        for (int j = 0; j < octaves; ++j)
         {
-            const double step = (double) noise.octaveFrequency[j] / cellDivisor;
             const double w = noise.octaveWeight[j];
-
-            const double fy = ((double) y + (double) yOffset) * step;
+            const double fy = ((double) y + (double) yOffset) * steps[(size_t) j];
             const int iy = cellOf (fy);
             const double sy = smoothStep (fy - iy);
             const int r0 = latticeRowHash (s, iy), r1 = latticeRowHash (s, iy + 1);
+
+            const int* cell = cells.data() + (size_t) j * (size_t) width;
+            const double* sxs = smooth.data() + (size_t) j * (size_t) width;
+            const uint8_t* advance = advances.data() + (size_t) j * (size_t) width;
 
             // Only the right-hand corners are hashed per column; the left ones carry over.
             double leftTop = latticeHash (r0), leftBottom = latticeHash (r1);
 
             for (int x = 0; x < width; ++x)
             {
-                const double fx = ((double) x + (double) xOffset) * step;
-                const int ix = cellOf (fx);
-                const double sx = smoothStep (fx - ix);
+                const int ix = cell[x];
+                const double sx = sxs[x];
                 const double rightTop = latticeHash (r0 ^ (ix + 1)), rightBottom = latticeHash (r1 ^ (ix + 1));
 
                 const int top = (int) ((rightTop - leftTop) * sx + leftTop);
@@ -78,7 +103,7 @@ void generateGrainRows (uint8_t* pixels, int width, int height, int stride, int 
                 const double n = (bottom - top) * sy + top;
                 acc[(size_t) x] = (int) (n * w + acc[(size_t) x]);
 
-                if (cellOf ((double) (x + 1) * step) > ix)
+                if (advance[x] != 0)
                 {
                     leftTop = rightTop;
                     leftBottom = rightBottom;

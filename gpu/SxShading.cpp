@@ -25,14 +25,14 @@ std::atomic<int> processorCountOverride { 0 };
 // Byte / 255 for every byte: the same correctly rounded quotients, without a division per channel.
 struct FractionTable
 {
-    FractionTable()
+    constexpr FractionTable()
     {
         for (int i = 0; i < 256; ++i)
             values[i] = (float) i / 255.0f;
     }
-    float values[256];
+    float values[256] {};
 };
-const FractionTable fractions;
+constexpr FractionTable fractions;
 
 inline float fraction (juce::uint32 colour, int shift)
 {
@@ -54,8 +54,8 @@ juce::uint32 mixColourChannels (juce::uint32 base, juce::uint32 sample, float mi
     for (int shift = 8; shift < 32; shift += 8)
     {
         const float b = (float) ((base >> shift) & 0xffu), s = (float) ((sample >> shift) & 0xffu);
-        const int value = std::clamp ((int) (b * (1.0f - mix) + s * mix), 0, 255);
-        result |= (juce::uint32) value << shift;
+        const float mixed = b * (1.0f - mix) + s * mix; // limited before the conversion: any mix is safe
+        result |= (juce::uint32) (mixed > 0.0f ? std::min (mixed, 255.0f) : 0.0f) << shift;
     }
     return result;
 }
@@ -450,7 +450,7 @@ void pack (juce::uint32* __restrict out, const float* __restrict a, const float*
                | ((juce::uint32) toByte (accG[o] * exposure) << 16) | ((juce::uint32) toByte (accB[o] * exposure) << 24);
 }
 
-// Normals from three relief rows, every neighbour inside the rows (no clamping).
+// Normals from three relief rows; column o reads its neighbours at o - 1 and o + 1.
 void normals (const float* __restrict above, const float* __restrict current, const float* __restrict below,
               float* __restrict nx, float* __restrict ny, float* __restrict nz, float flatZ, int count)
 {
@@ -614,10 +614,10 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
     const bool solid = useSolidColor, translucent = illuminateAsTranslucent;
     const juce::uint32 solidColour = solidColor;
 
-    // Three rolling rows of relief samples (above, current, below) over the box's columns and
-    // one more on each side, so the texture is looked up once per sample.
-    const int firstColumn = std::max (left - 1, 0), lastColumn = std::min (right + 1, width - 1);
-    const int span = lastColumn - firstColumn + 1, columns = right - left + 1;
+    // Three rolling rows of relief samples (above, current, below) over the box's columns and one
+    // more on each side, a column outside the picture repeating the edge; so the texture is looked
+    // up once per sample, and every normal finds both neighbours in the row.
+    const int columns = right - left + 1, span = columns + 2;
     const bool textured = material->paperTexture != nullptr && material->textureStrength != 0.0f;
     std::vector<float> storage ((size_t) span * 3 + (size_t) columns * 3);
     float* above = storage.data();
@@ -629,13 +629,14 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
 
     const auto fillRow = [&] (int row, float* samples)
     {
-        const float* values = relief->values + (size_t) row * (size_t) width + (size_t) firstColumn;
+        const float* values = relief->values + (size_t) row * (size_t) width;
         for (int i = 0; i < span; ++i)
-            samples[i] = values[i];
-        if (textured)
-            for (int i = 0; i < span; ++i)
-                samples[i] -= sampleMaterialTexture (material, (float) (firstColumn + i), (float) row,
-                                                     (float) width, (float) height);
+        {
+            const int column = std::clamp (left - 1 + i, 0, width - 1);
+            samples[i] = values[column];
+            if (textured)
+                samples[i] -= sampleMaterialTexture (material, (float) column, (float) row, (float) width, (float) height);
+        }
     };
 
     fillRow (std::max (top - 1, 0), above);
@@ -660,52 +661,13 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
             fillRow (std::min (y + 1, height - 1), below);
         }
 
-        // Normals of the whole row first. Only the picture's first and last columns clamp their
-        // neighbours; the columns between run as a plain array loop that the compiler vectorises.
-        const auto normalAt = [&] (int x, int leftSample, int rightSample)
-        {
-            const int i = x - firstColumn, o = x - left;
-            const float gx = current[leftSample - firstColumn] - current[rightSample - firstColumn];
-            const float gy = above[i] - below[i];
-            const float length = std::sqrt (gx * gx + gy * gy + flatZ * flatZ);
-            normalX[o] = gx / length;
-            normalY[o] = gy / length;
-            normalZ3[o] = flatZ / length;
-        };
-        const int innerLeft = std::max (left, 1), innerRight = std::min (right, width - 2);
-        if (left == 0)
-            normalAt (0, 0, std::min (1, width - 1));
-        if (innerLeft <= innerRight)
-            rows::normals (above + (innerLeft - firstColumn), current + (innerLeft - firstColumn),
-                           below + (innerLeft - firstColumn), normalX + (innerLeft - left), normalY + (innerLeft - left),
-                           normalZ3 + (innerLeft - left), flatZ, innerRight - innerLeft + 1);
-        if (right == width - 1 && width > 1)
-            normalAt (right, right - 1, right);
+        rows::normals (above + 1, current + 1, below + 1, normalX, normalY, normalZ3, flatZ, columns);
 
         juce::uint8* row = target->getLinePointer (y);
         const juce::uint8* coverageRow = mask != nullptr ? mask->data + (size_t) y * (size_t) width : nullptr;
 
         if (rowShader != nullptr)
-        {
             rowShader->shade (row + left * 4, normalX, normalY, normalZ3, columns, litRow.data());
-            for (int x = left; x <= right; ++x)
-            {
-                float coverage = 1.0f;
-                if (coverageRow != nullptr)
-                {
-                    if (coverageRow[x] == 0)
-                        continue;
-                    coverage = (float) coverageRow[x] / 255.0f;
-                }
-                juce::uint8* pixel = row + x * 4;
-                const juce::uint32 before = sxLoadPixel (pixel);
-                juce::uint32 colour = mixTowards (before, strength * coverage, litRow[(size_t) (x - left)]);
-                if (! translucent)
-                    colour = (colour & ~0xffu) | (before & 0xffu);
-                sxStorePixel (pixel, colour);
-            }
-            continue;
-        }
 
         for (int x = left; x <= right; ++x)
         {
@@ -717,18 +679,25 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
                 coverage = (float) coverageRow[x] / 255.0f;
             }
 
-            const float nx = normalX[x - left], ny = normalY[x - left], nz = normalZ3[x - left];
-            const float h = current[x - firstColumn];
             juce::uint32 colour = sxLoadPixel (row + x * 4);
             if (solid)
                 colour = (solidColour & ~0xffu) | (juce::uint32) (int) ((float) (solidColour & 0xffu) * coverage);
             const juce::uint32 alphaBefore = colour & 0xffu;
 
-            const juce::uint32 base = surfaceChanges
-                                        ? surfaceColour (*this, source, colour, nx, ny, material, h, (float) x, (float) y)
-                                        : colour;
-            colour = mixTowards (colour, strength * coverage,
-                                 litColour (constants, base, nx, ny, nz, (float) x, (float) y, forEachDirectional, forEachPool));
+            juce::uint32 lit;
+            if (rowShader != nullptr)
+            {
+                lit = litRow[(size_t) (x - left)];
+            }
+            else
+            {
+                const float nx = normalX[x - left], ny = normalY[x - left], nz = normalZ3[x - left];
+                const juce::uint32 base = surfaceChanges ? surfaceColour (*this, source, colour, nx, ny, material,
+                                                                          current[x - left + 1], (float) x, (float) y)
+                                                         : colour;
+                lit = litColour (constants, base, nx, ny, nz, (float) x, (float) y, forEachDirectional, forEachPool);
+            }
+            colour = mixTowards (colour, strength * coverage, lit);
 
             if (! translucent)
                 colour = (colour & ~0xffu) | alphaBefore;

@@ -169,12 +169,20 @@ TEST (SxPropertySet, XmlParserRefusesDeclarationsAndDeepNesting)
     EXPECT_EQ (SxPropertySet::parseXml ("<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict/></plist>"), nullptr);
     EXPECT_EQ (SxPropertySet::parseXml ("<?xml version=\"1.0\"?>\n<!doctype plist><plist/>"), nullptr);
 
-    juce::String deep;
-    for (int i = 0; i < SxPropertySet::maxXmlDepth + 1; ++i)
-        deep << "<a>";
-    EXPECT_EQ (SxPropertySet::parseXml (deep), nullptr);
+    // The framework's parser would loop forever on this one.
+    EXPECT_EQ (SxPropertySet::parseXml ("<plist><dict><key>a</key><string>2<?pi?>3</string></dict></plist>"), nullptr);
+    EXPECT_EQ (SxPropertySet::parseXml ("<plist><t><<e=\"x<k>y<?8\"?>]<=="), nullptr);
 
-    juce::String fine = "<!-- <!DOCTYPE in a comment --><plist a='>'><dict><key><![CDATA[<!x>]]></key><string/></dict></plist>";
+    // Deep nesting, also where a broken tag or a quoted "/>" could hide it from a naive count.
+    for (juce::String tag : { "<a>", "<a b=\"/>\">", "<a \"<a>" })
+    {
+        juce::String deep;
+        for (int i = 0; i < SxPropertySet::maxXmlDepth + 1; ++i)
+            deep << tag;
+        EXPECT_EQ (SxPropertySet::parseXml (deep), nullptr) << tag;
+    }
+
+    juce::String fine = "<?xml version=\"1.0\"?><!-- a comment --><plist a='>'><dict><key><![CDATA[<x>]]></key><string/></dict></plist>";
     auto ok = SxPropertySet::parseXml (fine);
     ASSERT_NE (ok, nullptr);
 

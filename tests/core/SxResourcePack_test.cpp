@@ -269,6 +269,12 @@ TEST_F (ResourcePackTest, DamagedFilesReadAsEmptyAndStrayItemsAsAbsent)
         EXPECT_EQ (readItem ("Presets", "a"), "abcdef") << what;
     }
 
+    // A list the framework's XML parser would never finish reading is a damaged entry.
+    useBytes (makePackFile ({ { "Presets", { { "a.pre", bytesOf ("abcdef") } } } }, 1,
+                            { { "Stray", "<?xml version=\"1.0\"?><plist><dict><?x?>b</dict></plist>" } }));
+    EXPECT_EQ (getResourceItemCount ("Stray"), 0);
+    EXPECT_EQ (readItem ("Presets", "a"), "abcdef");
+
     // Counts that cannot be real are not trusted for an allocation.
     for (const char* count : { "-3", "2000000000", "5" })
     {

@@ -178,4 +178,8 @@ TEST (PointListLine, ResampleTable)
     SxPointListLine any;
     any.points = { { 0, 0 }, { 50, 0 } };
     EXPECT_EQ (resamplePolyline (any, 0.0f).points.size(), 2u); // no spacing: nothing inserted
+
+    SxPointListLine damaged; // a loaded line can hold any coordinates: the output stays bounded
+    damaged.points = { { 0, 0 }, { 1.0e30f, 0 } };
+    EXPECT_LE (resamplePolyline (damaged, 10.0f).points.size(), (1u << 18) + 1);
 }

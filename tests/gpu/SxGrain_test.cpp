@@ -98,3 +98,13 @@ TEST (SxGrain, FillsAnAlphaBuffer)
     EXPECT_TRUE (std::equal (expected.begin(), expected.end(), map.getData()));
     generateGrain (nullptr, 1, 1.8f, 1.0f);
 }
+
+TEST (SxGrain, PatternStaysTheSameAcrossVersions)
+{
+    // Stored settings must give the same paper: pin a checksum of a small grain map.
+    const auto map = grainOnOneThread (97, 61, 35535, 1.8f, 0.7f);
+    uint64_t checksum = 1469598103934665603ull;
+    for (auto v : map)
+        checksum = (checksum ^ v) * 1099511628211ull;
+    EXPECT_EQ (checksum, 12166716473549317380ull);
+}

@@ -1,11 +1,16 @@
 // The shared context's use count, current-context rules and the job scope that serialises render threads.
 #include <gtest/gtest.h>
 
+#include "core/SxImageRgbaBytes.h"
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/GPUImageResize.h"
 
 #include <GLES2/gl2.h>
 
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -133,4 +138,42 @@ TEST_F (GpuContext, TwoRenderThreadsGiveTheSerialResults)
     for (int job = 0; job < 2 * jobsPerThread; ++job)
         EXPECT_EQ (parallel[(size_t) job], serial[(size_t) job]) << "job " << job;
     EXPECT_EQ (GPUImageOpenGLESContext::getUseCount(), 0);
+}
+
+// Without any EGL driver the failure is remembered and every GPU user takes its CPU path. Runs in a child
+// process with the driver list emptied, since a process keeps the context it has once made.
+TEST (GpuUnavailable, FailureIsLatchedAndResizeFallsBackToTheCpu)
+{
+    if (std::getenv ("ZANDREL_TEST_WITHOUT_EGL") == nullptr)
+    {
+        ::setenv ("ZANDREL_TEST_WITHOUT_EGL", "1", 1);
+        ::setenv ("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
+        juce::ChildProcess child;
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=GpuUnavailable.*" }));
+        const auto output = child.readAllProcessOutput();
+        ::unsetenv ("ZANDREL_TEST_WITHOUT_EGL");
+        ::unsetenv ("__EGL_VENDOR_LIBRARY_FILENAMES");
+        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        return;
+    }
+
+    EXPECT_FALSE (GPUImageOpenGLESContext::isAvailable());
+    EXPECT_FALSE (GPUImageOpenGLESContext::isAvailable());
+    EXPECT_EQ (GPUImageOpenGLESContext::getEGLContext(), EGL_NO_CONTEXT);
+    EXPECT_EQ (GPUImageOpenGLESContext::getMaximumTextureSize(), 0);
+    {
+        ScopedGPUJob job;
+        EXPECT_FALSE (job.isGPUAvailable());
+    }
+    EXPECT_EQ (GPUImageOpenGLESContext::getUseCount(), 0);
+
+    SxImageRgbaBytes image (30, 20), expected (30, 20);
+    image.fill (0xff102030);
+    expected.fill (0xff102030);
+    expected.resize (15, 10);
+    resizeImageTiled (image, 15, 10);
+    ASSERT_EQ (image.width, 15);
+    EXPECT_EQ (std::memcmp (image.pixels, expected.pixels, image.getNumBytes()), 0);
 }

@@ -8,6 +8,7 @@
 #include "gpu/SxMaterial.h"
 #include "gpu/SxShading.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -256,6 +257,35 @@ TEST (Illumination, FlatReliefFacesTheViewer)
         EXPECT_EQ (picture.getPixel (i % 3, i / 3), argb (255, 70, 70, 70)) << i;
 }
 
+TEST (Illumination, EdgeColumnsRepeatTheirNeighbour)
+{
+    // A ramp lit from the side: inside, the slope spans two steps of the ramp; at the picture's
+    // edges the missing neighbour repeats the edge sample, so the slope there spans one step.
+    SxImageRgbaBytes picture (8, 1);
+    SxFloatMap relief (8, 1);
+    for (int x = 0; x < 8; ++x)
+    {
+        picture.setPixel (argb (255, 255, 255, 255), x, 0);
+        relief.values[x] = 6.4f * (float) x;
+    }
+    SxShading shading;
+    shading.ambientLight = argb (0, 0, 0, 0);
+    shading.lights[0]->azimuth = 0.5f; // towards -x, where the ramp is low
+    shading.lights[0]->elevation = 0.0f;
+    shading.lights[0]->lightColor = argb (255, 255, 255, 255);
+    shading.lights[0]->lightStrength = 0.75f;
+    SxMaterial material;
+    material.specular = 0.0f;
+    material.prepare (&relief, true);
+    shading.prepareLights (&picture, &material, false); // flat z of the normal: 12.8
+
+    shading.illuminate (&picture, &picture, nullptr, &relief, &material, 1.0f, nullptr);
+    const int inside = (int) (255.0 * 12.8 / std::hypot (12.8, 12.8));
+    const int edge = (int) (255.0 * 6.4 / std::hypot (6.4, 12.8));
+    for (int x = 0; x < 8; ++x)
+        EXPECT_NEAR (channel (picture.getPixel (x, 0), 8), x == 0 || x == 7 ? edge : inside, 1) << x;
+}
+
 TEST (ShadePixel, AmountZeroPoolFalloffAndTranslucency)
 {
     SxShading shading;
@@ -293,6 +323,30 @@ TEST (ShadePixel, AmountZeroPoolFalloffAndTranslucency)
     shading.shadePixel (nullptr, &colour, up, &material, 1.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR (channel (colour, 0), 100, 1);
     EXPECT_EQ (channel (colour, 8), 0);
+}
+
+TEST (ShadePixel, ReflectionMixSaturates)
+{
+    // An overlay mixed in far beyond 1 drives the channels past 255; they stop at 255 (and at 0
+    // on the other side) instead of wrapping.
+    SxShading shading;
+    shading.removeAllLights();
+    shading.ambientLight = argb (255, 255, 255, 255);
+    shading.prepareLights (4, 4, false);
+    SxImageRgbaBytes overlay (2, 2);
+    for (int i = 0; i < 4; ++i)
+        overlay.setPixel (argb (255, 255, 0, 128), i % 2, i / 2);
+    SxMaterial material;
+    material.overlayImage = &overlay;
+    material.overlayMix = 1.0e10f;
+    material.prepare (nullptr, true);
+
+    const float up[3] = { 0.0f, 0.0f, 1.0f };
+    juce::uint32 colour = argb (255, 100, 100, 100);
+    shading.shadePixel (nullptr, &colour, up, &material, 1.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ (channel (colour, 8), 255);
+    EXPECT_EQ (channel (colour, 16), 0);
+    EXPECT_EQ (channel (colour, 24), 255);
 }
 
 TEST (Illumination, TranslucentKeepsComputedAlpha)
