@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace
@@ -208,4 +209,23 @@ TEST (Lines, LinesOutsideTheBufferAndWideLines)
         EXPECT_EQ (y >= 8 && y <= 10 ? 255 : 0, wide.getValue (10, y)) << y;
     wide.drawLine (-50, -50, 70, 70, 3, 3.0f);
     EXPECT_EQ (3, wide.getValue (15, 15));
+}
+
+TEST (Lines, StrayArgumentsStayBounded)
+{
+    // Found by fuzzing (undefined behaviour under the sanitizers): an empty-column area over a
+    // zero-width buffer, corners 2^31 apart, and an enormous line width.
+    SxImageRgbaBytes empty (0, 5), src (4, 4);
+    SxImageAlphaByte emptyMask (0, 5);
+    empty.blendFromThroughMask (src, emptyMask);
+    empty.blendFrom (src);
+
+    SxImageAlphaByte mask (8, 8), source (8, 8);
+    source.fill (50);
+    mask.drawScaledFrom (source, SxBoundingBox { -3.0e9f, 0, 3.0e9f, 7 }, SxBoundingBox { 0, 0, 7, 7 }, 3);
+
+    mask.drawLine (-20, 3, 40, 4, 255, 1.0e30f);
+    EXPECT_EQ (255, mask.getValue (4, 4));
+    mask.drawLine (1, 1, 6, 6, 9, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (9, mask.getValue (3, 3));
 }
