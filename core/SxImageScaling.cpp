@@ -72,10 +72,7 @@ inline AreaSpan makeSpan (float p, float pEnd, int size) noexcept
     if (! (pEnd > p))
         pEnd = p + 1.0f;
     const float bound = std::min ((float) size, pEnd);
-    const double first = std::floor ((double) p);
-    const double last = std::ceil ((double) bound);
-    const double clampedFirst = std::max (first, -1073741824.0), clampedLast = std::min (last, 1073741824.0);
-    const int s = (int) clampedFirst, e = (int) clampedLast;
+    const int s = sxTruncToInt (std::floor ((double) p)), e = sxTruncToInt (std::ceil ((double) bound));
     const int count = e > s ? e - s : 0;
     return { std::max (s, 0), std::max (std::max (s, 0), e), count };
 }

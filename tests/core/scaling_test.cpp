@@ -214,7 +214,7 @@ TEST (Lines, LinesOutsideTheBufferAndWideLines)
 TEST (Lines, StrayArgumentsStayBounded)
 {
     // Found by fuzzing (undefined behaviour under the sanitizers): an empty-column area over a
-    // zero-width buffer, corners 2^31 apart, and an enormous line width.
+    // zero-width buffer, corners 2^31 apart or far beyond int range, and an enormous line width.
     SxImageRgbaBytes empty (0, 5), src (4, 4);
     SxImageAlphaByte emptyMask (0, 5);
     empty.blendFromThroughMask (src, emptyMask);
@@ -223,6 +223,9 @@ TEST (Lines, StrayArgumentsStayBounded)
     SxImageAlphaByte mask (8, 8), source (8, 8);
     source.fill (50);
     mask.drawScaledFrom (source, SxBoundingBox { -3.0e9f, 0, 3.0e9f, 7 }, SxBoundingBox { 0, 0, 7, 7 }, 3);
+    SxImageRgbaBytes far (4, 4);
+    far.drawScaledFrom (src, 1.0e35f, 0, 1.0e35f, 3, 0, 0, 1, 1, 3);
+    EXPECT_EQ (0u, far.getPixel (0, 0));
 
     mask.drawLine (-20, 3, 40, 4, 255, 1.0e30f);
     EXPECT_EQ (255, mask.getValue (4, 4));
