@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
 // One box pass over `length` positions of `channels` interleaved int channels: the average of the
 // `size` positions starting at p - lead that lie inside, rounded, with running sums.
-void boxPass (const int32_t* in, int32_t* out, int length, int channels, int size, int lead, int32_t* sums)
+void boxPass (const int32_t* __restrict in, int32_t* __restrict out, int length, int channels, int size, int lead,
+              int32_t* __restrict sums)
 {
     std::fill (sums, sums + channels, 0);
     auto addRow = [&] (int position, int sign) {
@@ -24,13 +26,32 @@ void boxPass (const int32_t* in, int32_t* out, int length, int channels, int siz
     for (int q = -lead; q < size - lead; ++q)
         addRow (q, 1);
 
+    // Where the whole box lies inside, the divisor is the box size: an average of bytes is at most
+    // 255, so a float reciprocal is off by at most one, which one comparison each way mends.
+    const float reciprocal = 1.0f / (float) size;
+    const int halfSize = size / 2;
+    const int interiorFirst = lead, interiorEnd = length - size + lead; // inclusive
+
     for (int p = 0; p < length; ++p)
     {
-        const int first = std::max (0, p - lead), last = std::min (length - 1, p - lead + size - 1);
-        const int count = last - first + 1;
         auto* target = out + (size_t) p * (size_t) channels;
-        for (int c = 0; c < channels; ++c)
-            target[c] = (sums[c] + count / 2) / count;
+        if (p >= interiorFirst && p <= interiorEnd)
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                const int x = sums[c] + halfSize;
+                int q = (int) ((float) x * reciprocal);
+                q += ((q + 1) * size <= x ? 1 : 0) - (q * size > x ? 1 : 0);
+                target[c] = q;
+            }
+        }
+        else
+        {
+            const int first = std::max (0, p - lead), last = std::min (length - 1, p - lead + size - 1);
+            const int count = last - first + 1;
+            for (int c = 0; c < channels; ++c)
+                target[c] = (sums[c] + count / 2) / count;
+        }
         addRow (p - lead, -1);
         addRow (p - lead + size, 1);
     }
@@ -64,8 +85,8 @@ inline uint8_t roundToByte (float v) noexcept
     return (uint8_t) std::min ((int) (v + 0.5f), 255);
 }
 
-void sharpenRow (const uint8_t* __restrict source, const uint8_t* __restrict blurred, uint8_t* __restrict out,
-                 size_t count, double amount) noexcept
+// Source and out may be the same row.
+void sharpenRow (const uint8_t* source, const uint8_t* __restrict blurred, uint8_t* out, size_t count, double amount) noexcept
 {
     for (size_t i = 0; i < count; ++i)
         out[i] = sharpen (source[i], blurred[i], amount);
@@ -169,9 +190,6 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
 
     const size_t rowBytes = (size_t) width * 4;
     const int longest = std::max (width, height);
-    // The row-blurred picture; it is also what lets source and destination be one image: the source
-    // is read only for the rows pass and for the final sharpening of the same pixel.
-    std::vector<uint8_t> rowsBlurred (rowBytes * (size_t) height);
     const bool boxes = sigma >= 10.0;
 
     if (! boxes)
@@ -187,20 +205,27 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
         const std::vector<float> taps (kernel.begin(), kernel.end());
         const int size = (int) taps.size(), half = size / 2;
 
-        std::vector<float> acc (rowBytes);
-        for (int y = 0; y < height; ++y)
-            convolveLine (source + (size_t) y * rowBytes, rowsBlurred.data() + (size_t) y * rowBytes, width, taps, acc.data());
+        // Rows are blurred just before the columns need them, into a ring of kernel-height rows. A
+        // source row is blurred before any output row at or below it is written, so source and
+        // destination may be one image.
+        const int ringRows = std::min (size, height);
+        std::vector<uint8_t> ring ((size_t) ringRows * rowBytes);
+        auto ringRow = [&] (int y) { return ring.data() + (size_t) (y % ringRows) * rowBytes; };
+        int rowsBlurred = 0;
 
-        // Columns, worked row by row so that memory is read in order.
+        std::vector<float> acc (rowBytes);
         std::vector<uint8_t> blurredRow (rowBytes);
         for (int y = 0; y < height; ++y)
         {
+            for (const int needed = std::min (height - 1, y + half); rowsBlurred <= needed; ++rowsBlurred)
+                convolveLine (source + (size_t) rowsBlurred * rowBytes, ringRow (rowsBlurred), width, taps, acc.data());
+
             std::fill (acc.begin(), acc.end(), 0.0f);
             const int tFirst = std::max (0, half - y), tEnd = std::min (size, height - y + half);
             float used = 0.0f;
             for (int t = tFirst; t < tEnd; ++t)
             {
-                const uint8_t* __restrict row = rowsBlurred.data() + (size_t) (y + t - half) * rowBytes;
+                const uint8_t* __restrict row = ringRow (y + t - half);
                 float* __restrict sums = acc.data();
                 const float tap = taps[(size_t) t];
                 for (size_t i = 0; i < rowBytes; ++i)
@@ -222,6 +247,10 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
     // Boxes wider than twice the longer side all cover whole lines: no wider box changes anything.
     const auto plan = planBoxes (std::clamp (gaussianBoxSize (sigma), 1, 2 * longest + 1));
 
+    // The row-blurred picture, every byte written below before it is read. Holding it whole is also
+    // what lets source and destination be one image.
+    std::unique_ptr<uint8_t[]> rowsBlurred (new uint8_t[rowBytes * (size_t) height]);
+
     std::vector<int32_t> lineA ((size_t) longest * 4), lineB ((size_t) longest * 4), sums (rowBytes);
     for (int y = 0; y < height; ++y)
     {
@@ -231,7 +260,7 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
         boxPass (lineA.data(), lineB.data(), width, 4, plan.size[0], plan.lead[0], sums.data());
         boxPass (lineB.data(), lineA.data(), width, 4, plan.size[1], plan.lead[1], sums.data());
         boxPass (lineA.data(), lineB.data(), width, 4, plan.size[2], plan.lead[2], sums.data());
-        auto* out = rowsBlurred.data() + (size_t) y * rowBytes;
+        auto* out = rowsBlurred.get() + (size_t) y * rowBytes;
         for (size_t i = 0; i < rowBytes; ++i)
             out[i] = (uint8_t) lineB[i];
     }
@@ -245,7 +274,7 @@ void gaussianBlurPixels (uint8_t* destination, const uint8_t* source, int width,
         const size_t bytes = std::min (blockBytes, rowBytes - x0);
         for (int y = 0; y < height; ++y)
         {
-            const auto* in = rowsBlurred.data() + (size_t) y * rowBytes + x0;
+            const auto* in = rowsBlurred.get() + (size_t) y * rowBytes + x0;
             auto* target = planeA.data() + (size_t) y * bytes;
             for (size_t i = 0; i < bytes; ++i)
                 target[i] = in[i];

@@ -280,14 +280,15 @@ void filterRadiusOne (const uint8_t* source, uint8_t* destination, int width, in
     }
 }
 
-// The median of 25 values by forgetful selection: of 14 values the smallest and the largest cannot be
-// the median of all 25, so both are dropped and the next value joins; three remain at the end.
-// Works on bytes or on vectors of bytes alike.
-template <typename V, typename Min, typename Max>
-V medianOf25 (const V* values, Min minOf, Max maxOf)
+// The median of N values (N odd) by forgetful selection: of N / 2 + 2 values the smallest and the
+// largest cannot be the median of all N, so both are dropped and the next value joins; three remain
+// at the end. Works on bytes or on vectors of bytes alike.
+template <int N, typename V, typename Min, typename Max>
+V forgetfulMedian (const V* values, Min minOf, Max maxOf)
 {
-    V set[14];
-    for (int i = 0; i < 14; ++i)
+    constexpr int start = N / 2 + 2;
+    V set[start];
+    for (int i = 0; i < start; ++i)
         set[i] = values[i];
 
     auto order = [&] (V& a, V& b) {
@@ -298,9 +299,9 @@ V medianOf25 (const V* values, Min minOf, Max maxOf)
 
     // Fully unrolled, so that the set stays in registers.
 #pragma GCC unroll 16
-    for (int next = 14; next < 25; ++next)
+    for (int next = start; next < N; ++next)
     {
-        const int n = 28 - next;
+        const int n = 2 * start - next;
         // Smallest to the front, largest to the back, keeping every value.
 #pragma GCC unroll 16
         for (int t = 0; t < n / 2; ++t)
@@ -318,51 +319,104 @@ V medianOf25 (const V* values, Min minOf, Max maxOf)
     return maxOf (set[0], minOf (set[1], set[2]));
 }
 
-// Radius 2 by comparisons as well, for the same reason as radius 1.
+// Sorts five values (nine comparisons).
+template <typename V, typename Min, typename Max>
+void sortFive (V* v, Min minOf, Max maxOf)
+{
+    constexpr int pairs[9][2] = { { 0, 1 }, { 3, 4 }, { 2, 4 }, { 2, 3 }, { 1, 4 }, { 0, 3 }, { 0, 2 }, { 1, 3 }, { 1, 2 } };
+    for (const auto& p : pairs)
+    {
+        const V lo = minOf (v[p[0]], v[p[1]]);
+        v[p[1]] = maxOf (v[p[0]], v[p[1]]);
+        v[p[0]] = lo;
+    }
+}
+
+// The median of a 5 x 5 window whose five columns are each sorted (rank k of column j at
+// ranked[k][j]): sorting the rows as well leaves a matrix sorted both ways, in which six values are
+// known to lie below the median and six above; the median is the middle one of the other thirteen.
+template <typename V, typename Min, typename Max>
+V medianOfSortedColumns (V (&ranked)[5][5], Min minOf, Max maxOf)
+{
+    for (auto& row : ranked)
+        sortFive (row, minOf, maxOf);
+    const V candidates[13] = { ranked[0][3], ranked[0][4], ranked[1][2], ranked[1][3], ranked[1][4],
+                               ranked[2][1], ranked[2][2], ranked[2][3], ranked[3][0], ranked[3][1],
+                               ranked[3][2], ranked[4][0], ranked[4][1] };
+    return forgetfulMedian<13> (candidates, minOf, maxOf);
+}
+
+// Radius 2 by comparisons as well, for the same reason as radius 1: every column of five is sorted
+// once per row and shared by the five windows it belongs to.
 template <int CN>
 void filterRadiusTwo (const uint8_t* source, uint8_t* destination, int width, int height)
 {
     const size_t rowBytes = (size_t) width * CN, paddedBytes = rowBytes + 4 * CN;
-    std::vector<uint8_t> padded (paddedBytes * 5);
+    std::vector<uint8_t> sortedColumns (paddedBytes * 5);
+    uint8_t* ranks[5];
+    for (int k = 0; k < 5; ++k)
+        ranks[k] = sortedColumns.data() + (size_t) k * paddedBytes;
+
+    auto byteMin = [] (uint8_t a, uint8_t b) { return std::min (a, b); };
+    auto byteMax = [] (uint8_t a, uint8_t b) { return std::max (a, b); };
 
     for (int y = 0; y < height; ++y)
     {
         const uint8_t* rows[5];
         for (int dy = 0; dy < 5; ++dy)
-        {
-            auto* target = padded.data() + (size_t) dy * paddedBytes;
-            const auto* row = source + (size_t) std::clamp (y + dy - 2, 0, height - 1) * rowBytes;
-            std::memcpy (target + 2 * CN, row, rowBytes);
-            for (int c = 0; c < CN; ++c)
-            {
-                target[c] = target[CN + c] = row[c];
-                target[rowBytes + 2 * CN + (size_t) c] = target[rowBytes + 3 * CN + (size_t) c] = row[rowBytes - CN + (size_t) c];
-            }
-            rows[dy] = target;
-        }
+            rows[dy] = source + (size_t) std::clamp (y + dy - 2, 0, height - 1) * rowBytes;
 
-        auto* out = destination + (size_t) y * rowBytes;
         size_t i = 0;
 #if defined(__SSE2__)
+        auto vectorMin = [] (__m128i a, __m128i b) { return _mm_min_epu8 (a, b); };
+        auto vectorMax = [] (__m128i a, __m128i b) { return _mm_max_epu8 (a, b); };
         for (; i + 16 <= rowBytes; i += 16)
         {
-            __m128i values[25];
+            __m128i column[5];
             for (int dy = 0; dy < 5; ++dy)
-                for (int dx = 0; dx < 5; ++dx)
-                    values[dy * 5 + dx] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rows[dy] + i + (size_t) (dx * CN)));
-            const auto median = medianOf25 (values, [] (__m128i a, __m128i b) { return _mm_min_epu8 (a, b); },
-                                            [] (__m128i a, __m128i b) { return _mm_max_epu8 (a, b); });
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), median);
+                column[dy] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rows[dy] + i));
+            sortFive (column, vectorMin, vectorMax);
+            for (int k = 0; k < 5; ++k)
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (ranks[k] + 2 * CN + i), column[k]);
         }
 #endif
         for (; i < rowBytes; ++i)
         {
-            uint8_t values[25];
+            uint8_t column[5];
             for (int dy = 0; dy < 5; ++dy)
+                column[dy] = rows[dy][i];
+            sortFive (column, byteMin, byteMax);
+            for (int k = 0; k < 5; ++k)
+                ranks[k][2 * CN + i] = column[k];
+        }
+
+        // The left and right borders repeat the edge columns.
+        for (int k = 0; k < 5; ++k)
+            for (int c = 0; c < CN; ++c)
+            {
+                ranks[k][c] = ranks[k][CN + c] = ranks[k][2 * CN + c];
+                ranks[k][rowBytes + 2 * CN + (size_t) c] = ranks[k][rowBytes + 3 * CN + (size_t) c] = ranks[k][rowBytes + CN + (size_t) c];
+            }
+
+        auto* out = destination + (size_t) y * rowBytes;
+        i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= rowBytes; i += 16)
+        {
+            __m128i ranked[5][5];
+            for (int k = 0; k < 5; ++k)
                 for (int dx = 0; dx < 5; ++dx)
-                    values[dy * 5 + dx] = rows[dy][i + (size_t) (dx * CN)];
-            out[i] = medianOf25 (values, [] (uint8_t a, uint8_t b) { return std::min (a, b); },
-                                 [] (uint8_t a, uint8_t b) { return std::max (a, b); });
+                    ranked[k][dx] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (ranks[k] + i + (size_t) (dx * CN)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), medianOfSortedColumns (ranked, vectorMin, vectorMax));
+        }
+#endif
+        for (; i < rowBytes; ++i)
+        {
+            uint8_t ranked[5][5];
+            for (int k = 0; k < 5; ++k)
+                for (int dx = 0; dx < 5; ++dx)
+                    ranked[k][dx] = ranks[k][i + (size_t) (dx * CN)];
+            out[i] = medianOfSortedColumns (ranked, byteMin, byteMax);
         }
     }
 }

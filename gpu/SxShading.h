@@ -2,7 +2,7 @@
 
 #include "gpu/SxLight.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <vector>
@@ -62,6 +62,26 @@ public:
     // The row bands illuminate uses for a picture of `height` rows: the last band runs on
     // the calling thread, the others on workers.
     static std::vector<RowBand> splitIntoBands (int height, int processorCount);
+
+    // Drop shadows ------------------------------------------------------------------------------
+    // A point of height h throws its shadow to -(shadowHeight * scale + h * k) * t * (cos a, sin a)
+    // from itself, a = azimuth * 2 pi: away from the light.
+
+    // Shadow length per unit of height, t: the flatter the light, the longer (0 to 10).
+    static float getShadowLength (const SxLight& light) noexcept;
+    // d * t * (cos a, sin a) of light `lightIndex` (clamped to the list; (0, 0) without lights).
+    juce::Point<float> getShadowOffset (int lightIndex, float distance) const noexcept;
+    // The same written into `point` (its previous value is not used).
+    void getShadowOffset (float lightIndex, float distance, juce::Point<float>& point) const noexcept;
+
+    // The rectangle that `area` and every shadow thrown from it can cover, within the relief.
+    SxBoundingBox getShadowBounds (SxBoundingBox area, const SxFloatMap* relief, float scale, float heightScale) const;
+
+    // Lays every light's shadow of the object under it in `picture`. `mask` (the object's
+    // coverage, picture-sized) may be null: the picture's alpha is used then. Pixels the mask
+    // covers fully are never changed.
+    void renderShadows (SxImageRgbaBytes* picture, const SxImageAlphaByte* mask, const SxFloatMap* relief,
+                        float scale, float heightScale, bool supersample) const;
 
     // Processor count illuminate splits for; 0 or less returns to the system's count.
     static void setProcessorCount (int count);

@@ -158,3 +158,41 @@ TEST (SxGaussianBlur, BufferWrapperAndColumnCopy)
     ASSERT_EQ (target.getHeight(), 4);
     EXPECT_EQ (std::vector<uint8_t> (target.getPixels(), target.getPixels() + 96), std::vector<uint8_t> (image.getPixels(), image.getPixels() + 96));
 }
+
+TEST (SxGaussianBlur, BoxPassesMatchAPlainReference)
+{
+    // Rows then columns, three rounded box averages each, only inside positions counted.
+    auto reference = [] (const std::vector<uint8_t>& source, int w, int h, int d) {
+        const int sizes[3] = { d, d, d % 2 == 1 ? d : d + 1 };
+        const int leads[3] = { d % 2 == 1 ? (d - 1) / 2 : d / 2, d % 2 == 1 ? (d - 1) / 2 : d / 2 - 1, d / 2 };
+        std::vector<int> image (source.begin(), source.end());
+        for (bool rows : { true, false })
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                std::vector<int> next (image.size());
+                const int length = rows ? w : h;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        for (int c = 0; c < 4; ++c)
+                        {
+                            const int p = rows ? x : y;
+                            int sum = 0, count = 0;
+                            for (int q = p - leads[pass]; q < p - leads[pass] + sizes[pass]; ++q)
+                                if (q >= 0 && q < length)
+                                {
+                                    sum += image[((size_t) (rows ? y : q) * (size_t) w + (size_t) (rows ? q : x)) * 4 + (size_t) c];
+                                    ++count;
+                                }
+                            next[((size_t) y * (size_t) w + (size_t) x) * 4 + (size_t) c] = (sum + count / 2) / count;
+                        }
+                image = next;
+            }
+        return std::vector<uint8_t> (image.begin(), image.end());
+    };
+
+    for (auto [w, h, sigma] : { std::tuple { 70, 45, 10.0 }, std::tuple { 64, 9, 14.0 }, std::tuple { 5, 80, 12.0 } })
+    {
+        const auto pixels = randomPixels (w, h, 3);
+        EXPECT_EQ (blurred (pixels, w, h, sigma, -1.0), reference (pixels, w, h, gaussianBoxSize (sigma))) << w << "x" << h << " sigma " << sigma;
+    }
+}
