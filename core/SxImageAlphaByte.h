@@ -57,6 +57,15 @@ public:
     // Box of the values above 200 (whole numbers); (width, height, 0, 0) when none is.
     SxBoundingBox getContentBounds() const noexcept;
 
+    // Every value v becomes 255 - v.
+    void invert() noexcept;
+    // Every value becomes 255 from 128 on, else 0.
+    void threshold() noexcept;
+    // Cleans a user's custom cut-out shape in place (two-valued, light on dark, specks filtered
+    // away) and says whether it is usable: 1 to 30 pieces. Unusable shapes are left unchanged.
+    // Defined with the mask operations of the gpu library.
+    bool prepareCustomShapeMask();
+
     // Scaling: 0 nearest, 1 bilinear, 2 bicubic, 3 area average, 4 automatic; others draw nothing
     // unless the (truncated) spans are equal.
     void drawScaledFrom (const SxImageAlphaByte& src, SxBoundingBox srcRect, SxBoundingBox dstRect, int quality);

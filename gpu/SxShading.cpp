@@ -484,18 +484,21 @@ void normals (const float* __restrict above, const float* __restrict current, co
 class RowShader
 {
 public:
-    RowShader (const ShadingConstants& constantsToUse, const std::vector<DirectionalLight>& lightsToUse, int columns)
-        : k (constantsToUse), lights (lightsToUse), storage ((size_t) columns * 11)
+    // Pixels shaded per call: the working arrays of a chunk stay in the first-level cache.
+    static constexpr int chunk = 256;
+
+    RowShader (const ShadingConstants& constantsToUse, const std::vector<DirectionalLight>& lightsToUse)
+        : k (constantsToUse), lights (lightsToUse), storage ((size_t) chunk * 11)
     {
         float* next = storage.data();
         for (float** array : { &an, &rn, &gn, &bn, &accA, &accR, &accG, &accB, &d, &p, &q })
         {
             *array = next;
-            next += columns;
+            next += chunk;
         }
     }
 
-    // Lit colours of `count` pixels with the given normals into `lit`.
+    // Lit colours of `count` (at most `chunk`) pixels with the given normals into `lit`.
     void shade (const juce::uint8* pixels, const float* nx, const float* ny, const float* nz, int count, juce::uint32* lit)
     {
         rows::unpack (pixels, an, rn, gn, bn, count);
@@ -647,7 +650,7 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
     std::vector<juce::uint32> litRow;
     if (! surfaceChanges && pools.empty())
     {
-        rowShader = std::make_unique<RowShader> (constants, directionals, columns);
+        rowShader = std::make_unique<RowShader> (constants, directionals);
         litRow.resize ((size_t) columns);
     }
 
@@ -667,7 +670,9 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
         const juce::uint8* coverageRow = mask != nullptr ? mask->data + (size_t) y * (size_t) width : nullptr;
 
         if (rowShader != nullptr)
-            rowShader->shade (row + left * 4, normalX, normalY, normalZ3, columns, litRow.data());
+            for (int start = 0; start < columns; start += RowShader::chunk)
+                rowShader->shade (row + (left + start) * 4, normalX + start, normalY + start, normalZ3 + start,
+                                  std::min (RowShader::chunk, columns - start), litRow.data() + start);
 
         for (int x = left; x <= right; ++x)
         {
@@ -771,6 +776,8 @@ void SxShading::illuminate (SxImageRgbaBytes* source, SxImageRgbaBytes* target, 
     std::vector<std::unique_ptr<Illuminate3DThread>> workers;
     for (size_t i = 0; i + 1 < bands.size(); ++i)
     {
+        if (bands[i].lastRow < bands[i].firstRow)
+            continue; // pictures under four rows high leave some bands empty
         workers.push_back (std::make_unique<Illuminate3DThread> (*this, sampled, target, mask, relief, material, strength,
                                                                  0.0f, (float) bands[i].firstRow, (float) (width - 1),
                                                                  (float) bands[i].lastRow));

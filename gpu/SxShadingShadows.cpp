@@ -6,6 +6,7 @@
 #include "core/SxFloatMap.h"
 #include "core/SxImageAlphaByte.h"
 #include "core/SxImageRgbaBytes.h"
+#include "gpu/SxMaskOperations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,79 @@ ShadowStep makeShadowStep (const SxLight& light, float constantPart, float heigh
 bool isUsableBox (const SxBoundingBox& b) noexcept
 {
     return ! b.isEmpty() && ! b.isAllZero();
+}
+
+// a x b / 255, rounded.
+inline int multiplyBytes (int a, int b) noexcept
+{
+    const int v = a * b + 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+inline juce::uint32 withAlpha (juce::uint32 colour, int alpha) noexcept
+{
+    return (colour & 0xffffff00u) | (juce::uint32) alpha;
+}
+
+// The object's pixel over a shadow pixel: the object keeps its colour where it covers, the
+// shadow shows where it does not.
+inline void layObjectOverShadow (juce::uint8* pixel, juce::uint32 shadow, const SxImageAlphaByte* explicitMask, int maskValue) noexcept
+{
+    juce::uint32 object = sxLoadPixel (pixel);
+    if (explicitMask != nullptr)
+        object = withAlpha (object, multiplyBytes ((int) (object & 255), maskValue));
+    blendPixelOver (shadow, object);
+    sxStorePixel (pixel, shadow);
+}
+
+// Stamps the silhouette of `mask`, thrown by `step`, into `silhouette` (ss times the mask's
+// size) and returns the stamped box in silhouette pixels (empty when nothing was stamped).
+SxBoundingBox stampSilhouette (const SxImageAlphaByte& mask, const SxFloatMap* relief, const ShadowStep& step,
+                               int ss, SxImageAlphaByte& silhouette)
+{
+    const int sw = silhouette.getWidth(), sh = silhouette.getHeight();
+    int bx0 = sw, by0 = sh, bx1 = -1, by1 = -1;
+    auto height = [relief] (int x, int y) noexcept { return relief != nullptr ? relief->getValue (x, y) : 0.0f; };
+
+    for (int v = 0; v < sh; ++v)
+    {
+        const int py = v / ss, pyUp = std::max (py - 1, 0);
+        const juce::uint8* maskRow = mask.getLinePointer (py);
+        const juce::uint8* maskUp = mask.getLinePointer (pyUp);
+        for (int u = 0; u < sw; ++u)
+        {
+            const int px = u / ss;
+            const juce::uint8 m = maskRow[px];
+            if (m == 0)
+                continue;
+            const int pxLeft = std::max (px - 1, 0);
+            const float h = height (px, py);
+            const float hUL = maskUp[pxLeft] == 0 ? h : height (pxLeft, pyUp);
+            const float hU = maskUp[px] == 0 ? h : height (px, pyUp);
+
+            int x0, y0, x1, y1;
+            step.stampBounds ((float) u, (float) v, h, hUL, hU, x0, y0, x1, y1);
+            x0 = std::max (x0, 0);
+            y0 = std::max (y0, 0);
+            x1 = std::min (x1, sw - 1);
+            y1 = std::min (y1, sh - 1);
+            if (x0 > x1 || y0 > y1)
+                continue;
+            for (int y = y0; y <= y1; ++y)
+            {
+                juce::uint8* row = silhouette.getLinePointer (y);
+                for (int x = x0; x <= x1; ++x)
+                    row[x] = std::max (row[x], m);
+            }
+            bx0 = std::min (bx0, x0);
+            by0 = std::min (by0, y0);
+            bx1 = std::max (bx1, x1);
+            by1 = std::max (by1, y1);
+        }
+    }
+    if (bx1 < 0)
+        return {};
+    return { (float) bx0, (float) by0, (float) bx1, (float) by1 };
 }
 
 int clampedLightIndex (const juce::OwnedArray<SxLight>& lights, float index) noexcept
@@ -147,4 +221,94 @@ SxBoundingBox SxShading::getShadowBounds (SxBoundingBox area, const SxFloatMap* 
     if (! isUsableBox (result))
         return whole;
     return result;
+}
+
+void SxShading::renderShadows (SxImageRgbaBytes* picture, const SxImageAlphaByte* mask, const SxFloatMap* relief,
+                               float scale, float heightScale, bool supersample) const
+{
+    if (picture == nullptr || lights.isEmpty() || picture->getWidth() <= 0 || picture->getHeight() <= 0)
+        return;
+
+    // Sharp shadows are built finer than the picture so their edges do not step.
+    float sharpest = 1000.0f;
+    for (auto* light : lights)
+        sharpest = std::min (sharpest, shadowBlurRadius (*light, scale));
+    int ss = scale > 2.0f ? 2 : 3;
+    if (! supersample || sharpest > 7.0f)
+        ss = 1;
+
+    std::unique_ptr<SxImageAlphaByte> ownMask;
+    const SxImageAlphaByte* explicitMask = mask;
+    if (mask == nullptr)
+    {
+        ownMask = std::make_unique<SxImageAlphaByte> (*picture);
+        mask = ownMask.get();
+    }
+    const int mw = mask->getWidth(), mh = mask->getHeight();
+    const int w = std::min (picture->getWidth(), mw), h = std::min (picture->getHeight(), mh);
+    if (w <= 0 || h <= 0)
+        return;
+    const SxBoundingBox whole (0.0f, 0.0f, (float) (w - 1), (float) (h - 1));
+
+    std::unique_ptr<SxImageRgbaBytes> shadows;
+    if (lights.size() >= 2)
+        shadows = std::make_unique<SxImageRgbaBytes> (picture->getWidth(), picture->getHeight());
+
+    const float heightFactor = heightScale * 10.0f * scale * 0.35f;
+    SxBoundingBox overall;
+
+    for (auto* light : lights)
+    {
+        const int alpha = juce::jlimit (0, 255, sxTruncToInt (light->shadowStrength * 255.0f));
+        const float blurRadius = shadowBlurRadius (*light, scale);
+        const float t = getShadowLength (*light);
+        const ShadowStep step = makeShadowStep (*light, t * light->shadowHeight * scale * (float) ss, heightFactor * t * (float) ss);
+
+        SxImageAlphaByte silhouette (mw * ss, mh * ss);
+        SxBoundingBox box = stampSilhouette (*mask, relief, step, ss, silhouette);
+        if (box.isSentinel())
+            continue;
+
+        box = { box.x0 / (float) ss, box.y0 / (float) ss, box.x1 / (float) ss, box.y1 / (float) ss };
+        if (ss > 1)
+            silhouette.resize (mw, mh, 3);
+        box.expand (shadowBlurMargin (blurRadius));
+        box.intersectWith (whole);
+        overall.addBox (box);
+
+        SxImageAlphaByte blurred (mw, mh);
+        blurAlphaMap (&silhouette, &blurred, blurRadius);
+
+        const int x0 = sxTruncToInt (box.x0), x1 = sxTruncToInt (box.x1);
+        for (int y = sxTruncToInt (box.y0); y <= sxTruncToInt (box.y1); ++y)
+        {
+            const juce::uint8* maskRow = mask->getLinePointer (y);
+            const juce::uint8* shadeRow = blurred.getLinePointer (y);
+            juce::uint8* out = (shadows != nullptr ? shadows->getLinePointer (y) : picture->getLinePointer (y));
+            for (int x = x0; x <= x1; ++x)
+            {
+                if (maskRow[x] == 255)
+                    continue;
+                const juce::uint32 shadow = withAlpha (light->shadowColor, multiplyBytes (shadeRow[x], alpha));
+                if (shadows != nullptr)
+                    blendPixelOver (out + (size_t) x * 4, shadow);
+                else
+                    layObjectOverShadow (out + (size_t) x * 4, shadow, explicitMask, maskRow[x]);
+            }
+        }
+    }
+
+    if (shadows != nullptr && ! overall.isEmpty())
+    {
+        overall.intersectWith (whole);
+        for (int y = sxTruncToInt (overall.y0); y <= sxTruncToInt (overall.y1); ++y)
+        {
+            const juce::uint8* maskRow = mask->getLinePointer (y);
+            const juce::uint8* shadowRow = shadows->getLinePointer (y);
+            juce::uint8* out = picture->getLinePointer (y);
+            for (int x = sxTruncToInt (overall.x0); x <= sxTruncToInt (overall.x1); ++x)
+                if (maskRow[x] != 255)
+                    layObjectOverShadow (out + (size_t) x * 4, sxLoadPixel (shadowRow + (size_t) x * 4), explicitMask, maskRow[x]);
+        }
+    }
 }

@@ -113,3 +113,126 @@ TEST (ShadowBounds, NoLightsAndEmptyAreas)
     EXPECT_EQ (one.getShadowBounds ({ 0.0f, 0.0f, 0.0f, 0.0f }, &relief, 1.0f, 1.0f), whole);
     EXPECT_EQ (one.getShadowBounds (SxBoundingBox::empty, &relief, 1.0f, 1.0f), whole);
 }
+
+namespace
+{
+// A transparent picture holding an opaque red square.
+std::unique_ptr<SxImageRgbaBytes> squarePicture (int w, int h, int x0, int y0, int size)
+{
+    auto p = std::make_unique<SxImageRgbaBytes> (w, h);
+    for (int y = y0; y < y0 + size; ++y)
+        for (int x = x0; x < x0 + size; ++x)
+            p->setPixel (sxMakePixel (255, 200, 0, 0), x, y);
+    return p;
+}
+
+// Centre of the shadow's alpha outside the object, along x.
+double shadowCentreX (const SxImageRgbaBytes& p)
+{
+    double sum = 0.0, weight = 0.0;
+    for (int y = 0; y < p.getHeight(); ++y)
+        for (int x = 0; x < p.getWidth(); ++x)
+        {
+            const juce::uint32 v = p.getPixel (x, y);
+            if ((v >> 8) == (sxMakePixel (0, 200, 0, 0) >> 8))
+                continue; // the object
+            sum += (double) (v & 255) * x;
+            weight += (double) (v & 255);
+        }
+    return weight > 0.0 ? sum / weight : -1.0;
+}
+} // namespace
+
+TEST (RenderShadows, FlatReliefShiftsTheSilhouetteAwayFromTheLight)
+{
+    for (bool supersample : { false, true })
+        for (float scale : { 1.0f, 1.5f })
+        {
+            SxLight l = lightAt (0.0f, 0.0f); // light towards +x
+            l.shadowRadius = 0.0f;            // blur radius 3 x scale: sharp enough to supersample
+            l.shadowHeight = 12.0f;
+            l.shadowStrength = 1.0f;
+            const SxShading s = shadingWith ({ l });
+            const float shift = 12.0f * scale * SxShading::getShadowLength (l);
+            ASSERT_GT (shift, 16.0f);
+
+            auto picture = squarePicture (120, 60, 70, 25, 10);
+            SxFloatMap relief (120, 60);
+            s.renderShadows (picture.get(), nullptr, &relief, scale, 1.0f, supersample);
+
+            // Stamps are whole pixels of the silhouette map: within a pixel at the mask's resolution.
+            EXPECT_NEAR (shadowCentreX (*picture), 74.5 - shift, supersample ? 0.5 : 1.0) << supersample << " " << scale;
+            EXPECT_EQ (picture->getPixel (74, 29), sxMakePixel (255, 200, 0, 0));
+            EXPECT_EQ (picture->getPixel (100, 29) & 255, 0u); // nothing towards the light
+            juce::uint32 darkest = 0;
+            for (int x = 0; x < 70; ++x)
+                darkest = std::max (darkest, picture->getPixel (x, 29) & 255);
+            EXPECT_EQ (darkest, 255u); // full strength inside the blurred silhouette
+        }
+}
+
+TEST (RenderShadows, OverheadLightShowsOnlyASoftRim)
+{
+    SxLight l = lightAt (0.3f, 1.0f);
+    l.shadowRadius = 4.0f;
+    const SxShading s = shadingWith ({ l });
+    auto picture = squarePicture (80, 80, 30, 30, 20);
+    SxFloatMap relief (80, 80);
+    relief.fill (3.0f); // heights do not matter without a shadow length
+    s.renderShadows (picture.get(), nullptr, &relief, 1.0f, 1.0f, false);
+
+    const int left = (int) (picture->getPixel (28, 40) & 255), right = (int) (picture->getPixel (51, 40) & 255);
+    EXPECT_GT (left, 0);
+    EXPECT_NEAR (left, right, 40);
+    EXPECT_EQ (picture->getPixel (10, 40) & 255, 0u);
+    EXPECT_EQ (picture->getPixel (70, 40) & 255, 0u);
+}
+
+TEST (RenderShadows, CoveredPixelsNeverChangeAndShadowsAccumulate)
+{
+    SxLight l = lightAt (0.125f, 0.2f);
+    l.shadowStrength = 0.5f;
+    l.shadowRadius = 2.0f;
+    const SxShading one = shadingWith ({ l });
+    const SxShading two = shadingWith ({ l, l });
+    const SxShading none = shadingWith ({});
+
+    // An opaque object with soft edges, a relief with noise, an explicit mask.
+    SxImageAlphaByte mask (64, 64);
+    SxFloatMap relief (64, 64);
+    SxImageRgbaBytes base (64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const int d = std::max (std::abs (x - 40), std::abs (y - 40));
+            const int m = d < 8 ? 255 : (d < 12 ? 255 - (d - 7) * 50 : 0);
+            mask.setValue (x, y, (juce::uint8) m);
+            relief.setValue (x, y, (float) ((x * 7 + y * 13) % 5) * 0.3f);
+            base.setPixel (sxMakePixel (m, (x * 3) & 255, y, 99), x, y);
+        }
+
+    auto render = [&] (const SxShading& s) {
+        auto p = std::make_unique<SxImageRgbaBytes> (base);
+        s.renderShadows (p.get(), &mask, &relief, 1.0f, 1.0f, true);
+        return p;
+    };
+    const auto a = render (one), b = render (two), c = render (none);
+
+    int shadowed = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            ASSERT_EQ (c->getPixel (x, y), base.getPixel (x, y));
+            if (mask.getValue (x, y) == 255)
+            {
+                ASSERT_EQ (a->getPixel (x, y), base.getPixel (x, y));
+                ASSERT_EQ (b->getPixel (x, y), base.getPixel (x, y));
+            }
+            else if (mask.getValue (x, y) == 0 && (a->getPixel (x, y) & 255) > 20)
+            {
+                ++shadowed;
+                EXPECT_GT (b->getPixel (x, y) & 255, a->getPixel (x, y) & 255) << x << "," << y; // darker where they overlap
+            }
+        }
+    EXPECT_GT (shadowed, 50);
+}
