@@ -125,7 +125,7 @@ void SxImageAlphaByte::fillRect (float x0, float y0, float x1, float y1, juce::u
     // Callers clip first; the limit here only keeps a stray call inside the buffer.
     const SxBoundingBox box { x0, y0, x1, y1 };
     const auto r = areaRows (&box, width, height);
-    if (r.x1 < r.x0)
+    if (r.isEmpty())
         return;
     for (int y = r.y0; y <= r.y1; ++y)
         std::memset (getLinePointer (y) + r.x0, v, (size_t) (r.x1 - r.x0 + 1));

@@ -11,6 +11,7 @@ namespace
 // caller draws on a real picture changes, near enough that a wild or NaN value cannot make a
 // loop or an allocation run over an enormous range.
 constexpr int coordinateLimit = 1 << 20;
+constexpr int maxLineWidth = 4096;
 
 inline int limitedCoordinate (float v) noexcept
 {
@@ -61,22 +62,24 @@ void SxImageAlphaByte::drawThinLine (float fx0, float fy0, float fx1, float fy1,
 
 void SxImageAlphaByte::drawLine (float fx0, float fy0, float fx1, float fy1, juce::uint8 value, float lineWidth) noexcept
 {
-    if (lineWidth == 1.0f)
+    if (lineWidth == 1.0f || ! (lineWidth == lineWidth))
     {
         drawThinLine (fx0, fy0, fx1, fy1, value);
         return;
     }
+    // Far wider than any stroke the tools draw; keeps the walk across the line bounded.
+    lineWidth = std::min (lineWidth, (float) maxLineWidth);
 
     int x0 = limitedCoordinate (fx0), y0 = limitedCoordinate (fy0);
     const int x1 = limitedCoordinate (fx1), y1 = limitedCoordinate (fy1);
-    const int dx = std::abs (x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const int dy = std::abs (y1 - y0), sy = y0 < y1 ? 1 : -1;
-    int err = dx - dy;
+    const std::int64_t dx = std::abs (x1 - x0), dy = std::abs (y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    std::int64_t err = dx - dy;
     const float ed = dx + dy == 0 ? 1.0f : std::sqrt ((float) dx * (float) dx + (float) dy * (float) dy);
     const float wd = (lineWidth + 1.0f) / 2.0f;
     const float reach = ed * wd;
 
-    auto plot = [&] (int x, int y, int e)
+    auto plot = [&] (int x, int y, std::int64_t e)
     {
         const float intensity = std::max (0.0f, 255.0f * ((float) std::abs (e) / ed - wd + 1.0f));
         if (sxTruncToInt (intensity) != 255 && inside (*this, x, y))
@@ -86,16 +89,22 @@ void SxImageAlphaByte::drawLine (float fx0, float fy0, float fx1, float fy1, juc
     for (;;)
     {
         plot (x0, y0, err - dx + dy);
-        int e2 = err;
+        std::int64_t e2 = err;
         int x2 = x0;
 
         if (2 * e2 >= -dx)
         {
             int y2 = y0;
-            for (int e = e2 + dy; (float) e < reach && (y2 != y1 || dx > dy); e += dx)
+            // This run stays in column x0: outside the buffer's columns it can set nothing.
+            if (x0 >= 0 && x0 < width)
             {
-                y2 += sy;
-                plot (x0, y2, e);
+                for (std::int64_t e = e2 + dy; (float) e < reach && (y2 != y1 || dx > dy); e += dx)
+                {
+                    y2 += sy;
+                    if ((sy > 0 && y2 >= height) || (sy < 0 && y2 < 0))
+                        break;   // moving away from the buffer: nothing further can land in it
+                    plot (x0, y2, e);
+                }
             }
             if (x0 == x1)
                 break;
@@ -106,10 +115,15 @@ void SxImageAlphaByte::drawLine (float fx0, float fy0, float fx1, float fy1, juc
 
         if (2 * e2 <= dy)
         {
-            for (int e = dx - e2; (float) e < reach && (x2 != x1 || dx < dy); e += dy)
+            if (y0 >= 0 && y0 < height)
             {
-                x2 += sx;
-                plot (x2, y0, e);
+                for (std::int64_t e = dx - e2; (float) e < reach && (x2 != x1 || dx < dy); e += dy)
+                {
+                    x2 += sx;
+                    if ((sx > 0 && x2 >= width) || (sx < 0 && x2 < 0))
+                        break;
+                    plot (x2, y0, e);
+                }
             }
             if (y0 == y1)
                 break;

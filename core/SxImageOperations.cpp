@@ -179,6 +179,8 @@ void SxImageRgbaBytes::fillRect (SxBoundingBox area, juce::uint32 pixel) noexcep
     // buffer are filled: clamping a box that lies wholly outside onto the buffer's edge (as
     // intersectWith does) would paint an edge pixel the caller never asked for.
     const auto r = areaRows (area.isEmpty() ? nullptr : &area, width, height);
+    if (r.isEmpty())
+        return;
     for (int y = r.y0; y <= r.y1; ++y)
     {
         juce::uint8* row = getLinePointer (y);
@@ -190,6 +192,8 @@ void SxImageRgbaBytes::fillRect (SxBoundingBox area, juce::uint32 pixel) noexcep
 void SxImageRgbaBytes::blendFrom (const SxImageRgbaBytes& src, const SxBoundingBox* area)
 {
     const auto r = limitTo (areaRows (area, width, height), src.width, src.height);
+    if (r.isEmpty())
+        return;
     for (int y = r.y0; y <= r.y1; ++y)
     {
         juce::uint8* d = getLinePointer (y);
@@ -204,6 +208,8 @@ void SxImageRgbaBytes::fillColourThroughMask (juce::uint32 colour, const SxImage
     if (mask == nullptr)
         return;
     const auto r = limitTo (areaRows (area, width, height), mask->width, mask->height);
+    if (r.isEmpty())
+        return;
     const float colourAlpha = (float) (colour & 255) / 255.0f;
     const juce::uint32 rgb = colour & 0xffffff00u;
     for (int y = r.y0; y <= r.y1; ++y)
@@ -222,6 +228,8 @@ void SxImageRgbaBytes::blendFromThroughMask (const SxImageRgbaBytes& src, const 
 {
     auto r = limitTo (areaRows (area, width, height), src.width, src.height);
     r = limitTo (r, mask.width, mask.height);
+    if (r.isEmpty())
+        return;
     for (int y = r.y0; y <= r.y1; ++y)
     {
         juce::uint8* d = getLinePointer (y) + r.x0 * 4;

@@ -72,10 +72,7 @@ inline AreaSpan makeSpan (float p, float pEnd, int size) noexcept
     if (! (pEnd > p))
         pEnd = p + 1.0f;
     const float bound = std::min ((float) size, pEnd);
-    const double first = std::floor ((double) p);
-    const double last = std::ceil ((double) bound);
-    const double clampedFirst = std::max (first, -1073741824.0), clampedLast = std::min (last, 1073741824.0);
-    const int s = (int) clampedFirst, e = (int) clampedLast;
+    const int s = sxTruncToInt (std::floor ((double) p)), e = sxTruncToInt (std::ceil ((double) bound));
     const int count = e > s ? e - s : 0;
     return { std::max (s, 0), std::max (std::max (s, 0), e), count };
 }
@@ -320,8 +317,9 @@ void SxImageAlphaByte::drawScaledFrom (const SxImageAlphaByte& src, SxBoundingBo
 {
     const int X0 = sxTruncToInt (srcRect.x0), Y0 = sxTruncToInt (srcRect.y0);
     const int D0 = sxTruncToInt (dstRect.x0), E0 = sxTruncToInt (dstRect.y0);
-    const int sw = sxTruncToInt (srcRect.x1) - X0, sh = sxTruncToInt (srcRect.y1) - Y0;
-    const int dw = sxTruncToInt (dstRect.x1) - D0, dh = sxTruncToInt (dstRect.y1) - E0;
+    // Spans in 64 bits: corners far apart on both sides of 0 must not overflow.
+    const juce::int64 sw = (juce::int64) sxTruncToInt (srcRect.x1) - X0, sh = (juce::int64) sxTruncToInt (srcRect.y1) - Y0;
+    const juce::int64 dw = (juce::int64) sxTruncToInt (dstRect.x1) - D0, dh = (juce::int64) sxTruncToInt (dstRect.y1) - E0;
 
     if (sw == dw && sh == dh)
     {
@@ -345,7 +343,7 @@ void SxImageAlphaByte::drawScaledFrom (const SxImageAlphaByte& src, SxBoundingBo
 
     const int c0 = std::max (D0, 0), c1 = std::min (width - 1, sxTruncToInt (dstRect.x1));
     const int r0 = std::max (E0, 0), r1 = std::min (height - 1, sxTruncToInt (dstRect.y1));
-    const float scaleX = (float) sw / (float) std::max (dw, 1), scaleY = (float) sh / (float) std::max (dh, 1);
+    const float scaleX = (float) sw / (float) std::max<juce::int64> (dw, 1), scaleY = (float) sh / (float) std::max<juce::int64> (dh, 1);
 
     for (int y = r0; y <= r1; ++y)
     {

@@ -76,25 +76,12 @@ bool isWellFormed (const juce::String& text)
     return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8() + 1);
 }
 
-// The framework's XML parser never finishes on a processing instruction inside element content
-// followed by text ("<a><?x?>b"), so such a value is not handed to it. Only the declaration at
-// the start may use "<?".
-bool hasProcessingInstructionInContent (const juce::String& text)
-{
-    auto body = text.trimStart();
-    if (body.startsWith ("<?xml"))
-        body = body.fromFirstOccurrenceOf ("?>", false, false);
-    return body.contains ("<?");
-}
-
 SxResourcePack makePack (const juce::String& key, const juce::String& value)
 {
     SxResourcePack pack;
     pack.packName = key;
 
-    if (hasProcessingInstructionInContent (value))
-        return pack; // damaged: neither an item list nor option text
-
+    // The property set's parser refuses what the framework's would not finish reading.
     auto xml = SxPropertySet::parseXml (value);
     if (xml == nullptr)
     {

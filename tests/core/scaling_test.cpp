@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace
@@ -34,6 +36,38 @@ TEST (Scaling, AreaShrinkIsTheExactTwoByTwoMean)
                               + src.getLinePointer (2 * y + 1)[8 * x + c] + src.getLinePointer (2 * y + 1)[8 * x + 4 + c];
                 ASSERT_EQ (sum / 4, shrunk.getLinePointer (y)[4 * x + c]) << x << "," << y << " channel " << c;
             }
+}
+
+TEST (Scaling, AreaAverageFollowsTheBoxRuleForUnevenRatios)
+{
+    // The box rule written out pixel by pixel, including source columns left of 0 that count
+    // without adding anything.
+    const auto src = noise (37, 23, 4);
+    const float sx0 = -1.5f, sy0 = 2.25f, sx1 = 36.0f, sy1 = 22.0f, dx0 = 1.0f, dy0 = 0.5f, dx1 = 9.0f, dy1 = 6.0f;
+    SxImageRgbaBytes dst (12, 8);
+    dst.drawScaledFrom (src, sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, 3);
+
+    const float kx = (float) (int) (sx1 - sx0 + 1.0f) / (float) (int) (dx1 - dx0 + 1.0f);
+    const float ky = (float) (int) (sy1 - sy0 + 1.0f) / (float) (int) (dy1 - dy0 + 1.0f);
+    for (int y = 0; y <= 6; ++y)
+        for (int x = 1; x <= 9; ++x)
+        {
+            const float u = kx * ((float) x - dx0) + sx0, u2 = kx * ((float) (x + 1) - dx0) + sx0;
+            const float v = ky * ((float) y - dy0) + sy0, v2 = ky * ((float) (y + 1) - dy0) + sy0;
+            int sum[4] = {}, count = 0;
+            for (int r = (int) std::floor (v); (float) r < std::min ((float) src.height, v2); ++r)
+                for (int c = (int) std::floor (u); (float) c < std::min ((float) src.width, u2); ++c)
+                {
+                    ++count;
+                    if (r >= 0 && c >= 0)
+                        for (int ch = 0; ch < 4; ++ch)
+                            sum[ch] += src.getLinePointer (r)[c * 4 + ch];
+                }
+            for (int ch = 0; ch < 4; ++ch)
+                ASSERT_EQ ((int) ((float) sum[ch] * (1.0f / (float) count)), dst.getLinePointer (y)[x * 4 + ch]) << x << "," << y;
+        }
+    EXPECT_EQ (0u, dst.getPixel (0, 0));
+    EXPECT_EQ (0u, dst.getPixel (10, 3));
 }
 
 TEST (Scaling, BilinearEnlargementMatchesTheSampler)
@@ -175,4 +209,26 @@ TEST (Lines, LinesOutsideTheBufferAndWideLines)
         EXPECT_EQ (y >= 8 && y <= 10 ? 255 : 0, wide.getValue (10, y)) << y;
     wide.drawLine (-50, -50, 70, 70, 3, 3.0f);
     EXPECT_EQ (3, wide.getValue (15, 15));
+}
+
+TEST (Lines, StrayArgumentsStayBounded)
+{
+    // Found by fuzzing (undefined behaviour under the sanitizers): an empty-column area over a
+    // zero-width buffer, corners 2^31 apart or far beyond int range, and an enormous line width.
+    SxImageRgbaBytes empty (0, 5), src (4, 4);
+    SxImageAlphaByte emptyMask (0, 5);
+    empty.blendFromThroughMask (src, emptyMask);
+    empty.blendFrom (src);
+
+    SxImageAlphaByte mask (8, 8), source (8, 8);
+    source.fill (50);
+    mask.drawScaledFrom (source, SxBoundingBox { -3.0e9f, 0, 3.0e9f, 7 }, SxBoundingBox { 0, 0, 7, 7 }, 3);
+    SxImageRgbaBytes far (4, 4);
+    far.drawScaledFrom (src, 1.0e35f, 0, 1.0e35f, 3, 0, 0, 1, 1, 3);
+    EXPECT_EQ (0u, far.getPixel (0, 0));
+
+    mask.drawLine (-20, 3, 40, 4, 255, 1.0e30f);
+    EXPECT_EQ (255, mask.getValue (4, 4));
+    mask.drawLine (1, 1, 6, 6, 9, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (9, mask.getValue (3, 3));
 }

@@ -1,0 +1,317 @@
+#include "gpu/GPUImageRenderShadowPaperDualDepth.h"
+
+#include "core/SxFloatMap.h"
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
+#include "core/SxStringScrambler.h"
+#include "gpu/GPUImageOpenGLESContext.h"
+#include "gpu/GPUImageRawDataInput.h"
+#include "gpu/GPUImageResize.h"
+#include "gpu/SxShading.h"
+#include "gpu/TileGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const char* const shaderKey = "k4r9w2t7zq";
+
+const char* const storedShadowSource =
+    "G0YXWh5BHVgUUQNdFVEHEhJbFRAfD3hPFkANXhQWS1wbXh9CVEEfElkUBlwPRgFFHzIEWwBdHlwVQx9KYUEcUBFdBlpaAgpZAlUS"
+    "QEZzWhgFRAdNPl8VUB8lDkwGTAVXTz0PHwJSHUsaEhxeHRkbFAFYGkIYUghDLxQWXAdGHH4XEAxRJlwPRgFFH0phQRxQEV0GWloX"
+    "B1sTTVdGEU8fHTxdFk0fCX5CFBgNWwBUV1QYWBsFS0AXQRJePFITFgNASTMCXB1RFQMGFBRVGFMAFxcYBXAXSQNaTz0PHwJSHUsa"
+    "EhJbFRAfFB9YD3YRRw4ZUD4HVx5UG0UXUQ1YHVgDEhBSCgUDZxFYG1cGDHAEBV0UVgVfVFEWHgpAUkofUxBYDTUCRwJVFlERb0F7"
+    "HlobXxhAGRccHQRVBhkEWhVTFQYvXQFJG1MXUiNKYUEcUBFdBlpaFwdbE01XVhFHDhkoWB1KElwRRAkyA1ERUkw4AVkTFwRGHxkR"
+    "XhtWDlEIWB1KElwRRAkwCFcHSxZRDQxwBAVdFFYFX1RRFh4KQFJKA0ARWR0FAw94MxFeG1YOURhBAF8WURF2DlFDQhdaRRIXHnAK"
+    "YRRSGVcdWxcoFApQUlgDEhJCFh1LRABcFFsHXhUfURQGURISB0ATCxFYFxkfVxhHHwMYFBNLEhIZUh4YHlkCFVdGG1haEgRVAEoS"
+    "EhJYCFEEWhcZE1cEQxJRGEAXSVk4VBdaUQNdFVEHEgJSGUVLUFIEV0YRTw4EGVFAfVcaEFIKBQN9H1gQVyBSAgUeRhcVV1FdDHBR"
+    "SxRSSxJGAUUUUQZVChlfVlpQVlEPGhAQTDgJPXAHBF0WGRpTHVlSWGFPeBlXElRRFh4KQFJKA1MGQ1pMS0cHSxFTF1I7BUscBlwP"
+    "RgFFHzIEWwBdHlwVQx9YSx9SVB5cMFIKBQMPeBlXElRBHxJZFBZQBEIYVhkUSwlSTxJRRhdSAgNVFlYAdh1ECh0KVxdhWxIHXxsV"
+    "BEM2UARCGFYZFDIdSTNXElQXDBQIBlJNEkoRW1pMS0IXWkUSXEMfCQ5YJVATRhwbWgUOTBdVP1cdUBIFQg94GVcSVFEWHgpAUkoY"
+    "VAAXR1EIWB1KElwRRAkwCFcHSxZRDRdQUQ9RAk0fYRdWFhQZD3gZVxJUURYeCkBSWBpdAVkOUVYUQhdHCX4XWlFLUh1LVxodWQ5R"
+    "ABRPGUYJVFxaTVYUOngldit0NTUucC11MnwzYzJKS19ZEl44VBdaURA+UhlXElQXWlENWB1YAxIGVgNRVhQBTRZAABdRUQ1YHVgD"
+    "ElxcU1FBFBZcB0YcZBkQB1EAAn0SVBdaUUsUUlARElxFGwhLClJUFkowUgoFAx14GVcSVBdaUUsUUhlXUAZSGxpQPlIZVxJUF1pR"
+    "HVERC1dBHF4cBUsJUl8bXRtFWlkNWB1YAxJcXFNRQRQWUARCGFYZFEsfUglZB10McFFLFFIZVxJUURYeCkBSSx5BERdHURhBAF8W"
+    "URF2DlFDQBdBA0cGUjkeBEYWUBlTAFJaWktHGlARRlQdWgUOTBdVXhJZFwgQEhRfGRNXBEMSMgdbAVwZVwdEORkOVxkCfRJUF1pR"
+    "SxRSWBpdAVkOUVYUH1gPElxWFx4eWgYVV1EYVhcBSxwAUARXVBhaAgRSBhVXAloHVlFaGkIQXgl+F1pRSxRSGVdbEhdSEAZbB1cD"
+    "EkoKWkBFBFszVxJUF1pRSxRSGVcSFkUfEAAPeBlXElRKcFFLFFJeG20yRRsWKFseVgUSSRcMFAgAUhFGHEQbWhAGWwdXAx5UVhce"
+    "HloGFVdTGVgPHx8dSTMKOA==";
+
+// The tile margin comes from the same light and range as the march, 255 times the march's step.
+constexpr float marginDistanceFactor = 0.055f;
+} // namespace
+
+//==============================================================================
+GPUImageRenderShadowPaperDualDepth::~GPUImageRenderShadowPaperDualDepth() = default;
+
+juce::String GPUImageRenderShadowPaperDualDepth::getShadowSource()
+{
+    return descrambleString (shaderKey, storedShadowSource);
+}
+
+juce::String GPUImageRenderShadowPaperDualDepth::makeFragmentSource (int steps)
+{
+    return juce::String (kSwizzleShaderPrefix) + "\n"
+         + getShadowSource().replace ("HARD_CODED_LENGTH", juce::String (steps));
+}
+
+void GPUImageRenderShadowPaperDualDepth::deleteOutputTexture()
+{
+    GPUImageTextureSamplingFilter::deleteOutputTexture();
+    depthImage.reset();
+}
+
+void GPUImageRenderShadowPaperDualDepth::initWithDepthMaps (const SxFloatMap* depth, const SxFloatMap* depth2,
+                                                            const SxShading* shading, unsigned lightIndex,
+                                                            float strength, float scale)
+{
+    if (depth == nullptr || depth2 == nullptr || shading == nullptr)
+        return;
+
+    march = ShadowPaperMarch::forTile (*depth, *shading, lightIndex, strength, scale);
+    depthImage = std::make_unique<SxImageRgbaBytes>();
+    march.fillDepthImage (*depth, *depth2, *depthImage);
+    if (march.isFlat())
+        return;
+
+    // The cache holds one program per march length: the two lengths alternate between tiles and lights.
+    className = getFilterClassName() + juce::String (march.steps);
+    fragmentSource = makeFragmentSource (march.steps);
+    initWithShaders (kPassthroughVertexShader, fragmentSource);
+
+    depthImageTextureUniform = program->getUniformLocation ("depthImageTexture");
+    const GLint minDepth = program->getUniformLocation ("minDepth");
+    const GLint maxDepth = program->getUniformLocation ("maxDepth");
+    const GLint depthScaler = program->getUniformLocation ("depthScaler");
+    const GLint displaceX = program->getUniformLocation ("shadowDisplaceX");
+    const GLint displaceY = program->getUniformLocation ("shadowDisplaceY");
+    const GLint closeness = program->getUniformLocation ("depthClosenessCheck");
+    const GLint accuracy = program->getUniformLocation ("closenessAccuracy");
+    glUniform1f (minDepth, 0.0f);
+    glUniform1f (maxDepth, 1.0f);
+    glUniform1f (depthScaler, march.depthScaler);
+    glUniform1f (displaceX, march.displaceX);
+    glUniform1f (displaceY, march.displaceY);
+    glUniform1f (closeness, march.closenessCheck);
+    glUniform1f (accuracy, march.closenessAccuracy);
+}
+
+void GPUImageRenderShadowPaperDualDepth::renderToTexture (const float* vertices, const float* textureCoordinates,
+                                                          GLuint texture)
+{
+    if (depthImage == nullptr || program == nullptr)
+        return;
+
+    GPUImageOpenGLESContext::useContext();
+    glActiveTexture (GL_TEXTURE4);
+    glGenTextures (1, &depthTexture);
+    glBindTexture (GL_TEXTURE_2D, depthTexture);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, depthImage->getWidth(), depthImage->getHeight(), 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, depthImage->getPixels());
+
+    if (prepareDraw (vertices, textureCoordinates, texture))
+    {
+        glUseProgram (program->getProgramHandle());
+        glUniform1i (depthImageTextureUniform, 4);
+        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    glActiveTexture (GL_TEXTURE4);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glDeleteTextures (1, &depthTexture);
+    depthTexture = 0;
+}
+
+//==============================================================================
+int getShadowPaperTileSize (int maximumTextureSize) noexcept
+{
+    return (int) std::min (2000.0, (double) maximumTextureSize * 0.95);
+}
+
+namespace
+{
+int cpuThreadCount (const ShadowPaperSettings& settings)
+{
+    return settings.cpuThreads > 0 ? settings.cpuThreads : juce::jmax (1, juce::SystemStats::getNumCpus());
+}
+
+// One tile on the GPU; false when the filter could not draw (the caller marches it on the CPU instead).
+bool renderTileOnGPU (const SxFloatMap& tileDepth, const SxFloatMap& tileDepth2, const SxShading& shading,
+                      unsigned lightIndex, float strength, float scale, bool cacheProgram,
+                      const TileRect& rect, const TileMargins& margins, SxImageRgbaBytes& shadowImage)
+{
+    const int w = tileDepth.getWidth(), h = tileDepth.getHeight();
+    GPUImageRawDataInput raw;
+    raw.processData (nullptr, (float) w, (float) h); // the filter never reads the input's pixels
+
+    GPUImageRenderShadowPaperDualDepth filter;
+    filter.setUsesProgramCache (cacheProgram);
+    filter.setChecksFragmentSource (true);
+    filter.initWithDepthMaps (&tileDepth, &tileDepth2, &shading, lightIndex, strength, scale);
+
+    bool ok = filter.getMarch().isFlat();
+    if (! ok)
+    {
+        raw.addTarget (&filter);
+        raw.notifyTargetsOfNewFrame();
+        ok = filter.isUsable() && glGetError() == GL_NO_ERROR;
+        int bytesPerRow = 0;
+        const juce::uint8* pixels = filter.newImageFromCurrentOutput (bytesPerRow);
+        if (ok && glGetError() == GL_NO_ERROR)
+            copyTileIntoImage (shadowImage, pixels, bytesPerRow, rect, margins);
+        filter.releaseImageBuffer();
+        // The graph does not own its targets: take the filter out before it goes away.
+        raw.removeAllTargets();
+    }
+    raw.cleanupOutput();
+    filter.cleanupOutput();
+    return ok;
+}
+
+void renderTileOnCPU (const SxFloatMap& tileDepth, const SxFloatMap& tileDepth2, const SxShading& shading,
+                      unsigned lightIndex, float strength, float scale, int threads,
+                      const TileRect& rect, const TileMargins& margins, SxImageRgbaBytes& shadowImage)
+{
+    const auto march = ShadowPaperMarch::forTile (tileDepth, shading, lightIndex, strength, scale);
+    if (march.isFlat())
+        return;
+    SxImageRgbaBytes depthImage;
+    march.fillDepthImage (tileDepth, tileDepth2, depthImage);
+    std::vector<juce::uint8> tile (depthImage.getNumBytes());
+    march.computeMask (depthImage, tile.data(), threads);
+    copyTileIntoImage (shadowImage, tile.data(), depthImage.getWidth() * 4, rect, margins);
+}
+
+// The shadow image (second byte = amount) at the depth maps' size; false when there is nothing to shadow.
+bool renderShadowImage (const SxFloatMap& depth, const SxFloatMap& depth2, const SxShading& shading,
+                        unsigned lightIndex, float strength, const ShadowPaperSettings& settings,
+                        SxImageRgbaBytes& shadowImage)
+{
+    const int width = depth.getWidth(), height = depth.getHeight();
+    if (width <= 0 || height <= 0 || depth.getValues() == nullptr || shading.lights.isEmpty())
+        return false;
+
+    const auto [smallest, largest] = depth.getRange();
+    const float range = std::abs (largest - smallest);
+    // A flat map (a weave without strips) has no shadow; its step count would be garbage.
+    if (ShadowPaperMarch::stepCountFor (range) == 0)
+        return false;
+
+    // The CPU twin keeps out of the GPU job, so that it never holds up other GPU users.
+    std::optional<ScopedGPUJob> job;
+    if (settings.useGPU)
+        job.emplace();
+    const bool gpu = job.has_value() && job->isGPUAvailable();
+    const int maximumTexture = gpu ? GPUImageOpenGLESContext::getMaximumTextureSize() : 0;
+    // The CPU cuts the tiles the GPU would on a large device, so both paths normalise the same tiles.
+    int tileSize = settings.tileSize > 0 ? settings.tileSize : (gpu ? getShadowPaperTileSize (maximumTexture) : 2000);
+    if (gpu)
+        tileSize = juce::jmin (tileSize, getShadowPaperTileSize (maximumTexture));
+    tileSize = juce::jmax (1, tileSize);
+
+    const float scale = (float) juce::jmax (width, height) * 0.0009765625f;
+    const float distance = range * marginDistanceFactor * strength * scale;
+    const auto offset = shading.getShadowOffset (ShadowPaperMarch::clampLightIndex (shading, lightIndex), distance);
+    const double reach = std::max (std::abs (100.0 * offset.x), std::abs (100.0 * offset.y)) + 5.0;
+    // Tile plus margins must fit the texture limit, and no margin needs to exceed the map.
+    double overlapLimit = (double) juce::jmax (width, height);
+    if (gpu)
+        overlapLimit = juce::jmin (overlapLimit, (double) juce::jmax (0, (maximumTexture - tileSize) / 2));
+    const int overlap = std::isfinite (reach) ? (int) std::min (reach, overlapLimit) : (int) overlapLimit;
+
+    shadowImage.reallocate (width, height);
+    int columns = 0, rows = 0;
+    getTileCounts (tileSize, (float) width, (float) height, columns, rows);
+    const int threads = cpuThreadCount (settings);
+    bool gpuWorks = gpu;
+    if (gpu)
+        while (glGetError() != GL_NO_ERROR) {}
+
+    for (int c = 0; c < columns; ++c)
+    {
+        for (int r = 0; r < rows; ++r)
+        {
+            TileMargins margins;
+            const TileRect rect = getTileRect (tileSize, (float) width, (float) height, c, r, overlap, margins);
+            const int w = rect.getWidth(), h = rect.getHeight();
+            SxFloatMap tileDepth (w, h), tileDepth2 (w, h);
+            tileDepth.copyRectFrom (depth, rect.x0, rect.y0, rect.x1, rect.y1, 0.0f, 0.0f);
+            tileDepth2.copyRectFrom (depth2, rect.x0, rect.y0, rect.x1, rect.y1, 0.0f, 0.0f);
+
+            // A tile the GPU fails is marched on the CPU, and so are the rest: a broken program stays broken.
+            if (gpuWorks)
+                gpuWorks = renderTileOnGPU (tileDepth, tileDepth2, shading, lightIndex, strength, scale,
+                                            settings.cacheProgram, rect, margins, shadowImage);
+            if (! gpuWorks)
+                renderTileOnCPU (tileDepth, tileDepth2, shading, lightIndex, strength, scale, threads, rect, margins,
+                                 shadowImage);
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool renderShadowPaperMask (const SxFloatMap& depth, const SxFloatMap& depth2, const SxShading& shading,
+                            unsigned lightIndex, float strength, SxImageAlphaByte& mask,
+                            const ShadowPaperSettings& settings)
+{
+    mask.reallocate (juce::jmax (0, depth.getWidth()), juce::jmax (0, depth.getHeight()));
+    SxImageRgbaBytes shadowImage;
+    if (! renderShadowImage (depth, depth2, shading, lightIndex, strength, settings, shadowImage))
+        return false;
+    const size_t count = mask.getNumBytes();
+    for (size_t i = 0; i < count; ++i)
+        mask.getData()[i] = shadowImage.getPixels()[i * 4 + 1];
+    return true;
+}
+
+void renderShadowPaperTiled (SxImageRgbaBytes& output, const SxFloatMap& depth, const SxFloatMap& depth2,
+                             const SxShading& shading, unsigned lightIndex, float strength,
+                             const ShadowPaperSettings& settings)
+{
+    if (output.getPixels() == nullptr || output.getWidth() <= 0 || output.getHeight() <= 0)
+        return;
+
+    // One job for the march and the resize.
+    std::optional<ScopedGPUJob> job;
+    if (settings.useGPU)
+        job.emplace();
+    SxImageRgbaBytes shadowImage;
+    if (! renderShadowImage (depth, depth2, shading, lightIndex, strength, settings, shadowImage))
+        return;
+    if (shadowImage.getWidth() != output.getWidth() || shadowImage.getHeight() != output.getHeight())
+    {
+        if (settings.useGPU)
+            resizeImageTiled (shadowImage, (float) output.getWidth(), (float) output.getHeight());
+        else
+            shadowImage.resize (output.getWidth(), output.getHeight());
+    }
+    if (shadowImage.getWidth() != output.getWidth() || shadowImage.getHeight() != output.getHeight())
+        return;
+
+    const SxLight& light = *shading.lights.getUnchecked (ShadowPaperMarch::clampLightIndex (shading, lightIndex));
+    const auto alpha = (juce::uint32) ((int) (light.shadowStrength * 255.0f) & 255);
+    const juce::uint32 colour = (light.shadowColor & 0xffffff00u) | alpha;
+
+    const size_t count = (size_t) output.getWidth() * (size_t) output.getHeight();
+    const juce::uint8* shadow = shadowImage.getPixels();
+    juce::uint8* pixels = output.getPixels();
+    for (size_t i = 0; i < count; ++i)
+        if (const juce::uint8 m = shadow[i * 4 + 1]; m != 0)
+            blendPixelOverWithOpacity (pixels + i * 4, (float) m / 255.0f, colour);
+}
+
+void renderShadowPaperTiled (SxImageRgbaBytes& output, SxFloatMap& depth, SxFloatMap& depth2, SxShading& shading,
+                             unsigned lightIndex, float strength)
+{
+    renderShadowPaperTiled (output, depth, depth2, shading, lightIndex, strength, ShadowPaperSettings {});
+}
