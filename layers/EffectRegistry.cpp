@@ -5,6 +5,15 @@
 std::vector<Layer*> gEffectRegistry;
 std::vector<Layer*> gSubLayerEffectRegistry;
 
+namespace
+{
+// The prototypes live until the program ends; defined after the lists, so it runs before they go.
+struct FreePrototypesAtExit
+{
+    ~FreePrototypesAtExit() { clearEffectRegistries(); }
+} freePrototypesAtExit;
+} // namespace
+
 void registerEffect (Layer* prototype)
 {
     if (prototype != nullptr)

@@ -21,5 +21,5 @@ void registerSubLayerEffect (Layer* prototype);
 // the effect registry first, then the sub-layer registry; null when no prototype matches.
 Layer* createLayerByClassName (const juce::String& className);
 
-// Deletes every prototype of both registries (at exit, and between tests).
+// Deletes every prototype of both registries; also done at exit.
 void clearEffectRegistries();
