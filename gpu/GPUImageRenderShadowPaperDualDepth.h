@@ -48,13 +48,18 @@ struct ShadowPaperSettings
 {
     // Tile side without margins; 0 takes min (2000, 0.95 x the largest texture).
     int tileSize = 0;
-    // False runs the CPU twin only (also the path taken whenever the GPU is unavailable).
-    bool useGPU = true;
+    // Automatic takes the GPU unless it is unavailable or a software renderer, on which the CPU twin is
+    // several times faster. The CPU twin also takes over any tile the GPU fails.
+    enum class Path { automatic, gpu, cpu };
+    Path path = Path::automatic;
     // Threads of the CPU twin; 0 takes the processor count.
     int cpuThreads = 0;
     // One program per march length, kept between tiles and calls; off builds every tile's program anew.
     bool cacheProgram = true;
 };
+
+// True when GL_RENDERER names a software rasteriser (llvmpipe, softpipe, SwiftShader). Call inside a GPU job.
+bool isSoftwareRenderer();
 
 // int (min (2000, 0.95 x maximumTextureSize)).
 int getShadowPaperTileSize (int maximumTextureSize) noexcept;

@@ -15,7 +15,7 @@ namespace
 ShadowPaperSettings cpuOnly()
 {
     ShadowPaperSettings settings;
-    settings.useGPU = false;
+    settings.path = ShadowPaperSettings::Path::cpu;
     settings.cpuThreads = 2;
     return settings;
 }
