@@ -70,28 +70,28 @@ void runPass (benchmark::State& state, bool gpu, int threads)
 void shadowPaperGPU (benchmark::State& state) { runPass (state, true, 0); }
 void shadowPaperCPU (benchmark::State& state) { runPass (state, false, (int) state.range (2)); }
 
-// One build of the shadow program (both march lengths alternate, so the cache holds two).
+// The program build on its own: a 16 x 16 pass that builds its program anew (llvmpipe compiles the shader
+// at its first draw) beside the same pass with the cached program.
 void shadowPaperCompile (benchmark::State& state)
 {
-    ScopedGPUJob job;
-    if (! job.isGPUAvailable())
+    if (! GPUImageOpenGLESContext::isAvailable())
     {
         state.SkipWithError ("no GPU context");
         return;
     }
-    const auto source = GPUImageRenderShadowPaperDualDepth::makeFragmentSource (255);
+    WeaveMaps maps (16, 16);
+    SxImageRgbaBytes picture (16, 16);
+    const auto shading = makeShading();
+    ShadowPaperSettings settings;
+    settings.path = ShadowPaperSettings::Path::gpu;
+    settings.cacheProgram = state.range (0) == 0;
+    renderShadowPaperTiled (picture, maps.top, maps.bottom, *shading, 0, 1.0f, settings);
     for (auto _ : state)
-    {
-        GLProgram program (GPUImageFilter::kPassthroughVertexShader, source);
-        program.addAttribute ("position");
-        program.addAttribute ("inputTextureCoordinate");
-        benchmark::DoNotOptimize (program.link());
-        glFinish();
-    }
+        renderShadowPaperTiled (picture, maps.top, maps.bottom, *shading, 0, 1.0f, settings);
 }
 } // namespace
 
-BENCHMARK (shadowPaperCompile)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (shadowPaperCompile)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (shadowPaperGPU)->Args ({ 1200, 800 })->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (shadowPaperCPU)->Args ({ 1200, 800, 1 })->Args ({ 1200, 800, 4 })->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (shadowPaperGPU)->Args ({ 6000, 4000 })->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
