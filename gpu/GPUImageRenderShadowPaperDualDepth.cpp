@@ -150,6 +150,15 @@ int getShadowPaperTileSize (int maximumTextureSize) noexcept
     return (int) std::min (2000.0, (double) maximumTextureSize * 0.95);
 }
 
+int getShadowPaperOverlap (float dx, float dy, int tileSize, int maximumTexture, int mapSide) noexcept
+{
+    const double reach = std::max (std::abs (100.0 * dx), std::abs (100.0 * dy)) + 5.0;
+    double limit = std::max (0, mapSide);
+    if (maximumTexture > 0)
+        limit = std::min (limit, (double) std::max (0, (maximumTexture - tileSize) / 2));
+    return std::isfinite (reach) ? (int) std::min (reach, limit) : (int) limit;
+}
+
 namespace
 {
 bool wantsGPU (const ShadowPaperSettings& settings)
@@ -269,12 +278,8 @@ bool renderShadowImage (const SxFloatMap& depth, const SxFloatMap& depth2, const
     const float scale = (float) juce::jmax (width, height) * 0.0009765625f;
     const float distance = range * marginDistanceFactor * strength * scale;
     const auto offset = shading.getShadowOffset (ShadowPaperMarch::clampLightIndex (shading, lightIndex), distance);
-    const double reach = std::max (std::abs (100.0 * offset.x), std::abs (100.0 * offset.y)) + 5.0;
-    // Tile plus margins must fit the texture limit, and no margin needs to exceed the map.
-    double overlapLimit = (double) juce::jmax (width, height);
-    if (gpu)
-        overlapLimit = juce::jmin (overlapLimit, (double) juce::jmax (0, (maximumTexture - tileSize) / 2));
-    const int overlap = std::isfinite (reach) ? (int) std::min (reach, overlapLimit) : (int) overlapLimit;
+    const int overlap = getShadowPaperOverlap (offset.x, offset.y, tileSize, gpu ? maximumTexture : 0,
+                                               juce::jmax (width, height));
 
     shadowImage.reallocate (width, height);
     int columns = 0, rows = 0;

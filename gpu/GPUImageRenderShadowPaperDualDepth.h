@@ -64,6 +64,10 @@ bool isSoftwareRenderer();
 // int (min (2000, 0.95 x maximumTextureSize)).
 int getShadowPaperTileSize (int maximumTextureSize) noexcept;
 
+// The tile margin for a margin displacement (dx, dy): int (max (|100 dx|, |100 dy|) + 5), limited so that a
+// tile and both its margins fit a texture of maximumTexture (0: no limit) and to the map's larger side.
+int getShadowPaperOverlap (float dx, float dy, int tileSize, int maximumTexture, int mapSide) noexcept;
+
 // The shadow mask of one light at the depth maps' size, tile by tile (each tile normalised on its own).
 // Returns false, with the mask zero, when there is nothing to shadow (no lights, empty or flat maps).
 bool renderShadowPaperMask (const SxFloatMap& depth, const SxFloatMap& depth2, const SxShading& shading,

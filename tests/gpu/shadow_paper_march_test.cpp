@@ -28,6 +28,18 @@ TEST (ShadowPaperMarch, TileSizeFollowsTheTextureLimit)
     EXPECT_EQ (getShadowPaperTileSize (2106), 2000);
 }
 
+// The margin follows the shadow's reach, but a tile and its two margins never outgrow the texture limit.
+TEST (ShadowPaperMarch, OverlapFollowsTheReachWithinTheTextureLimit)
+{
+    EXPECT_EQ (getShadowPaperOverlap (0.25f, -0.1f, 2000, 8192, 5000), 30);
+    EXPECT_EQ (getShadowPaperOverlap (-20.0f, 0.0f, 2000, 8192, 5000), 2005);
+    EXPECT_EQ (getShadowPaperOverlap (-40.0f, 0.0f, 2000, 8192, 5000), 3096);
+    EXPECT_EQ (getShadowPaperOverlap (-40.0f, 0.0f, 1945, 2048, 5000), 51);
+    EXPECT_EQ (getShadowPaperOverlap (-40.0f, 0.0f, 2000, 0, 5000), 4005);
+    EXPECT_EQ (getShadowPaperOverlap (1.0e30f, 0.0f, 2000, 0, 300), 300);
+    EXPECT_EQ (getShadowPaperOverlap (std::numeric_limits<float>::quiet_NaN(), 0.0f, 2000, 8192, 5000), 3096);
+}
+
 TEST (ShadowPaperMarch, StepCountIs254Or255AndZeroForFlatRanges)
 {
     bool saw254 = false, saw255 = false;
