@@ -33,13 +33,20 @@ SxBevelRipInside::SxBevelRipInside (const SxFractalNoise& edgeNoise, float edgeN
 {
 }
 
-float SxBevelRipInside::evaluate (float value, float x, float y, float scale) const
+float SxBevelRip::tear (float value, float x, float y, float scale, bool keepWhereEqual) const
 {
     if (value >= 1.0f)
         return 1.0f;
     if (value <= 0.0f)
         return 0.0f;
-    return value > noiseAt (x, y, scale) ? 1.0f : 0.0f;
+    const float n = noiseAt (x, y, scale);
+    const bool keep = keepWhereEqual ? ! (n > value) : value > n;
+    return keep ? 1.0f : 0.0f;
+}
+
+float SxBevelRipInside::evaluate (float value, float x, float y, float scale) const
+{
+    return tear (value, x, y, scale, false);
 }
 
 SxBevelRipOutside::SxBevelRipOutside (const SxFractalNoise& edgeNoise, float edgeNoiseScale)
@@ -49,9 +56,5 @@ SxBevelRipOutside::SxBevelRipOutside (const SxFractalNoise& edgeNoise, float edg
 
 float SxBevelRipOutside::evaluate (float value, float x, float y, float scale) const
 {
-    if (value >= 1.0f)
-        return 1.0f;
-    if (value <= 0.0f)
-        return 0.0f;
-    return noiseAt (x, y, scale) > value ? 0.0f : 1.0f;
+    return tear (value, x, y, scale, true);
 }

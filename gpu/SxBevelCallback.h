@@ -31,6 +31,10 @@ protected:
 
     // The noise at the pixel, its lattice stretched by the render scale and the noise scale.
     float noiseAt (float x, float y, float scale) const;
+
+    // 1 where the ramp is full, 0 where it is empty, else whether the ramp beats the noise; a ramp
+    // exactly at the noise keeps the paper only when keepWhereEqual is set.
+    float tear (float value, float x, float y, float scale, bool keepWhereEqual) const;
 };
 
 // Keeps the paper where the ramp exceeds the noise (cuts where they are equal).

@@ -21,9 +21,17 @@ void copyUnlessSame (const SxImageAlphaByte& source, SxImageAlphaByte& destinati
 
 // Box blur -------------------------------------------------------------------------------------
 
-// Running sums that fit 32 bits: the truncated quotient is estimated with a float reciprocal
-// (within one of the truth) and corrected exactly with integers, which keeps the row loop free
-// of divisions.
+#if defined(__x86_64__) && defined(__GNUC__)
+ #define SX_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define SX_VECTOR_CLONES
+#endif
+
+// Running sums that fit 32 bits, divided without a division: for windows below 2^13 pixels,
+// (S + 0.5) times the float reciprocal of N truncates to int(S / N) exactly (its error, under
+// 256 x 2^-23, stays below the 0.5 / N margin, with room to spare); larger windows estimate the
+// quotient the same way (within one) and correct it with integers.
+SX_VECTOR_CLONES
 void boxBlurRows32 (const juce::uint8* src, int srcStride, juce::uint8* dst, int dstStride, int w, int h, int r)
 {
     const int rx = std::min (r, w), ry = std::min (r, h);
@@ -42,6 +50,7 @@ void boxBlurRows32 (const juce::uint8* src, int srcStride, juce::uint8* dst, int
             column[(size_t) x] += s[x];
     }
 
+    const bool smallWindows = (std::min (2 * rx + 1, w) * std::min (2 * ry + 1, h)) < (1 << 13);
     int lastRows = -1;
     std::uint32_t* const pre = prefix.data() + rx; // pre[i] = sum of column[0 .. i-1], i in -rx .. w + rx
     for (int y = 0; y < h; ++y)
@@ -69,14 +78,22 @@ void boxBlurRows32 (const juce::uint8* src, int srcStride, juce::uint8* dst, int
         juce::uint8* d = dst + (size_t) y * (size_t) dstStride;
         const std::uint32_t* hi = pre + rx + 1;
         const std::uint32_t* lo = pre - rx;
-        for (int x = 0; x < w; ++x)
+        if (smallWindows)
         {
-            const std::uint32_t sum = hi[x] - lo[x];
-            const std::uint32_t n = counts[(size_t) x];
-            std::uint32_t q = (std::uint32_t) (int) ((float) sum * reciprocals[(size_t) x]);
-            q -= (q * n > sum) ? 1u : 0u;
-            q += ((q + 1) * n <= sum) ? 1u : 0u;
-            d[x] = (juce::uint8) q;
+            for (int x = 0; x < w; ++x)
+                d[x] = (juce::uint8) (int) (((float) (hi[x] - lo[x]) + 0.5f) * reciprocals[(size_t) x]);
+        }
+        else
+        {
+            for (int x = 0; x < w; ++x)
+            {
+                const std::uint32_t sum = hi[x] - lo[x];
+                const std::uint32_t n = counts[(size_t) x];
+                std::uint32_t q = (std::uint32_t) (int) ((float) sum * reciprocals[(size_t) x]);
+                q -= (q * n > sum) ? 1u : 0u;
+                q += ((q + 1) * n <= sum) ? 1u : 0u;
+                d[x] = (juce::uint8) q;
+            }
         }
 
         if (y + ry + 1 < h)
@@ -139,47 +156,87 @@ inline std::int64_t axisCost (std::int64_t d) noexcept
 
 constexpr std::int64_t noOutline = std::numeric_limits<std::int64_t>::max();
 
-// Per column, the row distance to the nearest outline pixel (capped at cap).
+// Per column, the row distance to the nearest outline pixel (capped at cap), handed out row by
+// row from the top. Works in blocks of rows with a look-ahead of cap rows, keeping a ring of
+// outline flags: each row's flags are found once, before any row at or above it is handed out,
+// so the caller may change the rows it has been given. Memory stays a few hundred rows, which
+// matters more than it seems: fresh pages cost more here than the arithmetic.
 template <typename Dist>
-std::vector<Dist> columnOutlineDistances (const juce::uint8* v, int w, int h, int cap)
+class ColumnOutlineDistances
 {
-    std::vector<Dist> dist ((size_t) w * (size_t) h);
-    std::vector<Dist> run ((size_t) w, (Dist) cap);
-
-    for (int y = 0; y < h; ++y)
+public:
+    ColumnOutlineDistances (const juce::uint8* values, int width, int height, int distanceCap)
+        : v (values), w (width), h (height), cap (distanceCap),
+          block (std::max (distanceCap, 64)), ringRows (block + distanceCap + 1),
+          ring ((size_t) ringRows * (size_t) width), low ((size_t) width + 2, 0),
+          up ((size_t) width, (Dist) distanceCap), run ((size_t) width),
+          down ((size_t) block * (size_t) width), current ((size_t) width)
     {
-        const juce::uint8* row = v + (size_t) y * (size_t) w;
-        const juce::uint8* up = y > 0 ? row - w : nullptr;
-        const juce::uint8* down = y + 1 < h ? row + w : nullptr;
-        Dist* out = dist.data() + (size_t) y * (size_t) w;
+    }
+
+    // The distances of row y; rows must be asked for in order from 0.
+    const Dist* row (int y)
+    {
+        if (y >= blockEnd)
+            startBlock (y);
+
+        const juce::uint8* f = flags (y);
+        const Dist* d = down.data() + (size_t) (y - blockStart) * (size_t) w;
         for (int x = 0; x < w; ++x)
         {
-            bool outline = false;
-            if (row[x] >= 128)
+            const Dist next = (Dist) std::min<int> ((int) up[(size_t) x] + 1, cap);
+            up[(size_t) x] = f[x] ? (Dist) 0 : next;
+            current[(size_t) x] = std::min (up[(size_t) x], d[x]);
+        }
+        return current.data();
+    }
+
+private:
+    juce::uint8* flags (int y) noexcept { return ring.data() + (size_t) (y % ringRows) * (size_t) w; }
+
+    // Outline pixels of row y: at least 128 with one of the eight neighbours inside the map below
+    // 128. Branch-free so that it vectorises.
+    void findOutline (int y)
+    {
+        const juce::uint8* r = v + (size_t) y * (size_t) w;
+        const juce::uint8* above = y > 0 ? r - w : r;
+        const juce::uint8* below = y + 1 < h ? r + w : r;
+        juce::uint8* l = low.data() + 1; // l[-1] and l[w] stay 0: outside counts as nothing
+        for (int x = 0; x < w; ++x)
+            l[x] = (juce::uint8) ((above[x] < 128) | (r[x] < 128) | (below[x] < 128));
+        juce::uint8* f = flags (y);
+        for (int x = 0; x < w; ++x)
+            f[x] = (juce::uint8) ((r[x] >= 128) & ((l[x - 1] | l[x] | l[x + 1]) != 0));
+    }
+
+    void startBlock (int y)
+    {
+        blockStart = y;
+        blockEnd = std::min (h, y + block);
+        const int look = std::min (h, blockEnd + cap);
+        while (flagsDone < look)
+            findOutline (flagsDone++);
+
+        std::fill (run.begin(), run.end(), (Dist) cap);
+        for (int yy = look; --yy >= blockStart;)
+        {
+            const juce::uint8* f = flags (yy);
+            for (int x = 0; x < w; ++x)
             {
-                const int x0 = std::max (x - 1, 0), x1 = std::min (x + 1, w - 1);
-                for (int nx = x0; nx <= x1 && ! outline; ++nx)
-                    outline = (up != nullptr && up[nx] < 128) || row[nx] < 128 || (down != nullptr && down[nx] < 128);
+                const Dist next = (Dist) std::min<int> ((int) run[(size_t) x] + 1, cap);
+                run[(size_t) x] = f[x] ? (Dist) 0 : next;
             }
-            Dist& r = run[(size_t) x];
-            r = outline ? (Dist) 0 : (Dist) std::min<int> (r + 1, cap);
-            out[x] = r;
+            if (yy < blockEnd)
+                std::copy (run.begin(), run.end(), down.begin() + (std::ptrdiff_t) ((size_t) (yy - blockStart) * (size_t) w));
         }
     }
 
-    std::fill (run.begin(), run.end(), (Dist) cap);
-    for (int y = h; --y >= 0;)
-    {
-        Dist* out = dist.data() + (size_t) y * (size_t) w;
-        for (int x = 0; x < w; ++x)
-        {
-            Dist& r = run[(size_t) x];
-            r = out[x] == 0 ? (Dist) 0 : (Dist) std::min<int> (r + 1, cap);
-            out[x] = std::min (out[x], r);
-        }
-    }
-    return dist;
-}
+    const juce::uint8* v;
+    const int w, h, cap, block, ringRows;
+    std::vector<juce::uint8> ring, low;
+    std::vector<Dist> up, run, down, current;
+    int blockStart = 0, blockEnd = 0, flagsDone = 0;
+};
 
 // Calls rowDone (y, costs) for every row, costs[x] the smallest 4 (a^2 + b^2) over the outline
 // pixels, or noOutline when none is within the radius. Per row this is the lower envelope of the
@@ -189,7 +246,7 @@ template <typename Dist, typename RowDone>
 void outlineCostRows (const juce::uint8* v, int w, int h, int radius, RowDone&& rowDone)
 {
     const int cap = std::min (radius, h) + 1;
-    const std::vector<Dist> dist = columnOutlineDistances<Dist> (v, w, h, cap);
+    ColumnOutlineDistances<Dist> columns (v, w, h, cap);
     const std::int64_t reach = 4 * (std::int64_t) radius * (std::int64_t) radius;
 
     std::vector<int> cx ((size_t) w), hull ((size_t) w), start ((size_t) w);
@@ -197,7 +254,7 @@ void outlineCostRows (const juce::uint8* v, int w, int h, int radius, RowDone&& 
 
     for (int y = 0; y < h; ++y)
     {
-        const Dist* d = dist.data() + (size_t) y * (size_t) w;
+        const Dist* d = columns.row (y);
         int n = 0;
         for (int x = 0; x < w; ++x)
             if ((int) d[x] <= radius && (int) d[x] < cap)
@@ -421,11 +478,19 @@ void domeDilateAlphaMap (const SxImageAlphaByte* source, SxImageAlphaByte* desti
     if (w <= 0 || h <= 0)
         return;
 
-    // The working values, inverted for an inward ramp; the result is built in place over them.
-    SxImageAlphaByte work (*source);
+    // The working values, inverted for an inward ramp; the result is built in place over them,
+    // in the destination itself when it has the source's size.
+    std::unique_ptr<SxImageAlphaByte> temporary;
+    SxImageAlphaByte* work = destination;
+    if (destination->getWidth() != w || destination->getHeight() != h)
+    {
+        temporary = std::make_unique<SxImageAlphaByte> (*source);
+        work = temporary.get();
+    }
+    else
+        copyUnlessSame (*source, *destination);
     if (! outward)
-        work.invert();
-    const SxImageAlphaByte original (work);
+        work->invert();
 
     // Dome heights by cost, for the radii where a table is cheaper than a root per pixel.
     const std::int64_t reach = 4 * (std::int64_t) radius * (std::int64_t) radius;
@@ -437,8 +502,8 @@ void domeDilateAlphaMap (const SxImageAlphaByte* source, SxImageAlphaByte* desti
             table[(size_t) c] = (juce::uint8) domeValue (c, radius);
     }
 
-    forEachOutlineCostRow (original.getData(), w, h, radius, [&] (int y, const std::int64_t* costs) {
-        juce::uint8* row = work.getLinePointer (y);
+    forEachOutlineCostRow (work->getData(), w, h, radius, [&] (int y, const std::int64_t* costs) {
+        juce::uint8* row = work->getLinePointer (y);
         for (int x = 0; x < w; ++x)
         {
             if (costs[x] == noOutline)
@@ -453,7 +518,7 @@ void domeDilateAlphaMap (const SxImageAlphaByte* source, SxImageAlphaByte* desti
     {
         for (int y = 0; y < h; ++y)
         {
-            juce::uint8* row = work.getLinePointer (y);
+            juce::uint8* row = work->getLinePointer (y);
             for (int x = 0; x < w; ++x)
             {
                 const float v = bevel->evaluate ((float) row[x] / 255.0f, (float) x, (float) y, 1.0f);
@@ -463,8 +528,9 @@ void domeDilateAlphaMap (const SxImageAlphaByte* source, SxImageAlphaByte* desti
     }
 
     if (! outward)
-        work.invert();
-    destination->copyPixelsFrom (work);
+        work->invert();
+    if (temporary != nullptr)
+        destination->copyPixelsFrom (*temporary);
 }
 
 void floodFillRegion (const SxImageAlphaByte* mask, RegionLabelMap* labels, SxBoundingBox* box,

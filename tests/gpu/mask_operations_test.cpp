@@ -75,14 +75,20 @@ SxImageAlphaByte bruteDomeDilate (const SxImageAlphaByte& src, int r, bool outwa
     if (! outward)
         work.invert();
     SxImageAlphaByte out (work);
-    for (int y = 0; y < work.getHeight(); ++y)
-        for (int x = 0; x < work.getWidth(); ++x)
+    const int w = work.getWidth(), h = work.getHeight();
+    std::vector<bool> outline ((size_t) (w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            outline[(size_t) (y * w + x)] = isOutline (work, x, y);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
         {
             int best = 0;
-            for (int dy = -r; dy <= r; ++dy)
-                for (int dx = -r; dx <= r; ++dx)
+            for (int dy = std::max (-r, -y); dy <= std::min (r, h - 1 - y); ++dy)
+                for (int dx = std::max (-r, -x); dx <= std::min (r, w - 1 - x); ++dx)
                 {
-                    if (! isOutline (work, x + dx, y + dy))
+                    if (! outline[(size_t) ((y + dy) * w + x + dx)])
                         continue;
                     const double a = dx == 0 ? 0.0 : std::abs (dx) - 0.5, b = dy == 0 ? 0.0 : std::abs (dy) - 0.5;
                     const double q = (a * a + b * b) / ((double) r * r);
@@ -115,6 +121,15 @@ TEST (BoxBlur, EqualsTruncatedMeanOfClippedSquares)
         SxImageAlphaByte inPlace (src);
         boxBlurAlphaMap (&inPlace, &inPlace, radius);
         EXPECT_TRUE (sameValues (inPlace, expected)) << radius;
+    }
+
+    // Windows of 2^13 pixels and more take the corrected quotient.
+    const SxImageAlphaByte wide = randomMap (300, 200, 13);
+    for (int radius : { 44, 45, 64, 90 })
+    {
+        SxImageAlphaByte out (300, 200);
+        boxBlurAlphaMap (&wide, &out, (float) radius);
+        EXPECT_TRUE (sameValues (out, referenceBoxBlur (wide, radius))) << radius;
     }
 
     // Windows wider than the map are clipped to it.
@@ -205,8 +220,10 @@ TEST (DomeDilation, EqualsTheFullSearchOnRandomMasks)
     std::mt19937 rng (7);
     for (int trial = 0; trial < 200; ++trial)
     {
-        const int w = 1 + (int) (rng() % 40), h = 1 + (int) (rng() % 30);
-        const int radius = 1 + (int) (rng() % 12);
+        // Every tenth mask is tall, so that the rows run through several blocks of look-ahead.
+        const bool tall = trial % 10 == 9;
+        const int w = 1 + (int) (rng() % (tall ? 12 : 40)), h = tall ? 150 + (int) (rng() % 300) : 1 + (int) (rng() % 30);
+        const int radius = 1 + (int) (rng() % (tall ? 90 : 12));
         // Sparse, dense and mid-grey masks: few or many outline pixels.
         SxImageAlphaByte m = randomMap (w, h, rng(), (int) (rng() % 100));
         const bool outward = (trial % 2) == 0;
