@@ -176,11 +176,7 @@ TEST_F (ShadowPaperGPU, MaskZeroKeepsAndFullMaskLaysTheShadowColour)
     const SxImageRgbaBytes original (picture);
     renderShadowPaperTiled (picture, depth, depth, *shading, 0, 1.0f, onGPU());
 
-    const SxLight& light = *shading->lights[0];
-    const juce::uint32 colour = (light.shadowColor & 0xffffff00u) | (juce::uint32) (int) (light.shadowStrength * 255.0f);
-    juce::uint32 full = original.getPixel (100, 16);
-    blendPixelOverWithOpacity (full, 1.0f, colour);
-    EXPECT_EQ (picture.getPixel (100, 16), full);
+    EXPECT_EQ (picture.getPixel (100, 16), fullyShadowed (original.getPixel (100, 16), *shading->lights[0]));
     EXPECT_EQ (picture.getPixel (200, 16), original.getPixel (200, 16));
     EXPECT_EQ (GPUImageOpenGLESContext::getUseCount(), 0);
 }

@@ -129,11 +129,7 @@ TEST (ShadowPaperMarch, BlendsTheClampedLightsColourThroughTheMask)
     const SxImageRgbaBytes original (picture);
     renderShadowPaperTiled (picture, depth, depth, *shading, 3, 1.0f, cpuOnly());
 
-    const SxLight& last = *shading->lights[1];
-    const juce::uint32 colour = (last.shadowColor & 0xffffff00u) | (juce::uint32) (int) (last.shadowStrength * 255.0f);
-    juce::uint32 expected = original.getPixel (100, 16);
-    blendPixelOverWithOpacity (expected, 1.0f, colour);
-    EXPECT_EQ (picture.getPixel (100, 16), expected);
+    EXPECT_EQ (picture.getPixel (100, 16), fullyShadowed (original.getPixel (100, 16), *shading->lights[1]));
     EXPECT_NE (picture.getPixel (100, 16), original.getPixel (100, 16));
     EXPECT_EQ (picture.getPixel (200, 16), original.getPixel (200, 16));
 }
