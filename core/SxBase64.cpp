@@ -1,6 +1,7 @@
 #include "core/SxBase64.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace
@@ -34,19 +35,25 @@ juce::String encode (const void* data, size_t numBytes)
 {
     auto* src = static_cast<const uint8_t*> (data);
     const size_t numChars = (numBytes * 8 + 5) / 6;
+    const std::string count = std::to_string (numBytes);
 
-    std::string text = std::to_string (numBytes);
-    text.reserve (text.size() + 1 + numChars);
-    text.push_back ('.');
+    // Written straight into the text's own buffer: the text is ASCII, so bytes are characters.
+    juce::String result;
+    result.preallocateBytes (count.size() + 1 + numChars + 1);
+    char* out = result.getCharPointer().getAddress();
+    std::memcpy (out, count.data(), count.size());
+    out += count.size();
+    *out++ = '.';
 
     size_t i = 0;
     for (; i + 3 <= numBytes; i += 3)
     {
         const uint32_t w = (uint32_t) src[i] | ((uint32_t) src[i + 1] << 8) | ((uint32_t) src[i + 2] << 16);
-        text.push_back (alphabet[w & 63]);
-        text.push_back (alphabet[(w >> 6) & 63]);
-        text.push_back (alphabet[(w >> 12) & 63]);
-        text.push_back (alphabet[(w >> 18) & 63]);
+        out[0] = alphabet[w & 63];
+        out[1] = alphabet[(w >> 6) & 63];
+        out[2] = alphabet[(w >> 12) & 63];
+        out[3] = alphabet[(w >> 18) & 63];
+        out += 4;
     }
 
     if (i < numBytes)
@@ -56,10 +63,11 @@ juce::String encode (const void* data, size_t numBytes)
             w |= (uint32_t) src[i + 1] << 8;
         const size_t tailChars = ((numBytes - i) * 8 + 5) / 6;
         for (size_t k = 0; k < tailChars; ++k)
-            text.push_back (alphabet[(w >> (6 * k)) & 63]);
+            *out++ = alphabet[(w >> (6 * k)) & 63];
     }
 
-    return juce::String (text.data(), text.size());
+    *out = 0;
+    return result;
 }
 
 juce::String encode (const juce::MemoryBlock& block)

@@ -96,9 +96,10 @@ public:
     // the set's string pairs are cleared and false is returned.
     bool restoreFromXmlText (const juce::String& text);
 
-    // The framework's XML parser behind checks made first: documents with a document type
-    // declaration or with processing instructions after the first element are refused (the
-    // writers emit neither), and so are documents nested deeper than maxXmlDepth elements.
+    // The framework's XML parser behind checks made first: documents with a "<!" declaration
+    // other than comments and CDATA (a document type declaration among them) or with processing
+    // instructions after the first element are refused (the writers emit neither), and so are
+    // documents nested deeper than maxXmlDepth elements.
     // Null on refusal or parse error.
     static constexpr int maxXmlDepth = 64;
     static std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
