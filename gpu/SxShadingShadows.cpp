@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -83,21 +84,79 @@ inline void layObjectOverShadow (juce::uint8* pixel, juce::uint32 shadow, const 
     sxStorePixel (pixel, shadow);
 }
 
-// Stamps the silhouette of `mask`, thrown by `step`, into `silhouette` (ss times the mask's
-// size) and returns the stamped box in silhouette pixels (empty when nothing was stamped).
-SxBoundingBox stampSilhouette (const SxImageAlphaByte& mask, const SxFloatMap* relief, const ShadowStep& step,
-                               int ss, SxImageAlphaByte& silhouette)
+// Pixel bounds of the mask's nonzero values (inclusive); false when it has none.
+bool findCoverage (const SxImageAlphaByte& mask, int w, int h, int& x0, int& y0, int& x1, int& y1) noexcept
 {
-    const int sw = silhouette.getWidth(), sh = silhouette.getHeight();
-    int bx0 = sw, by0 = sh, bx1 = -1, by1 = -1;
+    x0 = w;
+    y0 = h;
+    x1 = y1 = -1;
+    for (int y = 0; y < h; ++y)
+    {
+        const juce::uint8* row = mask.getLinePointer (y);
+        int first = 0;
+        while (first < w && row[first] == 0)
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (row[last] == 0)
+            --last;
+        x0 = std::min (x0, first);
+        x1 = std::max (x1, last);
+        y0 = std::min (y0, y);
+        y1 = y;
+    }
+    return x1 >= 0;
+}
+
+// The silhouette of one light, built only over the part of the picture its stamps can reach
+// (plus the blur's reach): a full supersampled map of a large picture would cost nine times its
+// size. Positions are those of the full silhouette map, ss times the mask's size.
+struct Silhouette
+{
+    SxImageAlphaByte map;
+    int originX = 0, originY = 0; // of the crop, in mask pixels
+};
+
+// Stamps the silhouette of the mask's covered part (x0..x1, y0..y1 in mask pixels), thrown by
+// `step`, into `out`, and returns the stamped box in full silhouette pixels (the sentinel when
+// nothing was stamped). Each mask pixel stamps at ss x ss positions; each stamp is the rectangle
+// over the shifted positions of the pixel and of its neighbours above-left and above.
+SxBoundingBox stampSilhouette (const SxImageAlphaByte& mask, const SxFloatMap* relief, const ShadowStep& step, int ss,
+                               int x0, int y0, int x1, int y1, float margin, Silhouette& out)
+{
+    const int mw = mask.getWidth(), mh = mask.getHeight();
+    const int sw = mw * ss, sh = mh * ss;
     auto height = [relief] (int x, int y) noexcept { return relief != nullptr ? relief->getValue (x, y) : 0.0f; };
 
-    for (int v = 0; v < sh; ++v)
+    // Where the stamps can land: the covered part shifted by the extremes of the relief.
+    float lowest = 0.0f, highest = 0.0f;
+    if (relief != nullptr && relief->getNumValues() > 0)
+        std::tie (lowest, highest) = relief->getRange();
+    lowest = std::min (lowest, 0.0f); // heights outside the relief read as 0
+    highest = std::max (highest, 0.0f);
+    const float reachX0 = std::min (-lowest * step.kX, -highest * step.kX) - step.offX;
+    const float reachX1 = std::max (-lowest * step.kX, -highest * step.kX) - step.offX;
+    const float reachY0 = std::min (-lowest * step.kY, -highest * step.kY) - step.offY;
+    const float reachY1 = std::max (-lowest * step.kY, -highest * step.kY) - step.offY;
+    auto toMask = [ss] (float v, int limit) { return juce::jlimit (0, limit - 1, sxTruncToInt (std::floor (v / (float) ss))); };
+    const int pad = (int) margin + 2;
+    const int cx0 = std::max (0, toMask ((float) (x0 * ss) + reachX0 - 2.0f, mw) - pad);
+    const int cy0 = std::max (0, toMask ((float) (y0 * ss) + reachY0 - 2.0f, mh) - pad);
+    const int cx1 = std::min (mw - 1, toMask ((float) (x1 * ss + ss) + reachX1 + 3.0f, mw) + pad);
+    const int cy1 = std::min (mh - 1, toMask ((float) (y1 * ss + ss) + reachY1 + 3.0f, mh) + pad);
+    out.originX = cx0;
+    out.originY = cy0;
+    out.map.reallocate ((cx1 - cx0 + 1) * ss, (cy1 - cy0 + 1) * ss);
+    const int ox = cx0 * ss, oy = cy0 * ss, ow = out.map.getWidth(), oh = out.map.getHeight();
+
+    int bx0 = sw, by0 = sh, bx1 = -1, by1 = -1;
+    for (int v = y0 * ss; v < (y1 + 1) * ss; ++v)
     {
         const int py = v / ss, pyUp = std::max (py - 1, 0);
         const juce::uint8* maskRow = mask.getLinePointer (py);
         const juce::uint8* maskUp = mask.getLinePointer (pyUp);
-        for (int u = 0; u < sw; ++u)
+        for (int u = x0 * ss; u < (x1 + 1) * ss; ++u)
         {
             const int px = u / ss;
             const juce::uint8 m = maskRow[px];
@@ -108,24 +167,27 @@ SxBoundingBox stampSilhouette (const SxImageAlphaByte& mask, const SxFloatMap* r
             const float hUL = maskUp[pxLeft] == 0 ? h : height (pxLeft, pyUp);
             const float hU = maskUp[px] == 0 ? h : height (px, pyUp);
 
-            int x0, y0, x1, y1;
-            step.stampBounds ((float) u, (float) v, h, hUL, hU, x0, y0, x1, y1);
-            x0 = std::max (x0, 0);
-            y0 = std::max (y0, 0);
-            x1 = std::min (x1, sw - 1);
-            y1 = std::min (y1, sh - 1);
-            if (x0 > x1 || y0 > y1)
+            int sx0, sy0, sx1, sy1;
+            step.stampBounds ((float) u, (float) v, h, hUL, hU, sx0, sy0, sx1, sy1);
+            sx0 = std::max (sx0, 0);
+            sy0 = std::max (sy0, 0);
+            sx1 = std::min (sx1, sw - 1);
+            sy1 = std::min (sy1, sh - 1);
+            if (sx0 > sx1 || sy0 > sy1)
                 continue;
-            for (int y = y0; y <= y1; ++y)
+            bx0 = std::min (bx0, sx0);
+            by0 = std::min (by0, sy0);
+            bx1 = std::max (bx1, sx1);
+            by1 = std::max (by1, sy1);
+
+            // The crop holds every stamp; the limits only guard against rounding at its edge.
+            const int fx0 = std::max (sx0 - ox, 0), fx1 = std::min (sx1 - ox, ow - 1);
+            for (int y = std::max (sy0 - oy, 0); y <= std::min (sy1 - oy, oh - 1); ++y)
             {
-                juce::uint8* row = silhouette.getLinePointer (y);
-                for (int x = x0; x <= x1; ++x)
+                juce::uint8* row = out.map.getLinePointer (y);
+                for (int x = fx0; x <= fx1; ++x)
                     row[x] = std::max (row[x], m);
             }
-            bx0 = std::min (bx0, x0);
-            by0 = std::min (by0, y0);
-            bx1 = std::max (bx1, x1);
-            by1 = std::max (by1, y1);
         }
     }
     if (bx1 < 0)
@@ -250,6 +312,10 @@ void SxShading::renderShadows (SxImageRgbaBytes* picture, const SxImageAlphaByte
         return;
     const SxBoundingBox whole (0.0f, 0.0f, (float) (w - 1), (float) (h - 1));
 
+    int coverX0, coverY0, coverX1, coverY1;
+    if (! findCoverage (*mask, w, h, coverX0, coverY0, coverX1, coverY1))
+        return; // nothing to throw a shadow
+
     std::unique_ptr<SxImageRgbaBytes> shadows;
     if (lights.size() >= 2)
         shadows = std::make_unique<SxImageRgbaBytes> (picture->getWidth(), picture->getHeight());
@@ -264,26 +330,32 @@ void SxShading::renderShadows (SxImageRgbaBytes* picture, const SxImageAlphaByte
         const float t = getShadowLength (*light);
         const ShadowStep step = makeShadowStep (*light, t * light->shadowHeight * scale * (float) ss, heightFactor * t * (float) ss);
 
-        SxImageAlphaByte silhouette (mw * ss, mh * ss);
-        SxBoundingBox box = stampSilhouette (*mask, relief, step, ss, silhouette);
+        const float margin = shadowBlurMargin (blurRadius);
+        Silhouette silhouette;
+        SxBoundingBox box = stampSilhouette (*mask, relief, step, ss, coverX0, coverY0, coverX1, coverY1, margin, silhouette);
         if (box.isSentinel())
             continue;
 
         box = { box.x0 / (float) ss, box.y0 / (float) ss, box.x1 / (float) ss, box.y1 / (float) ss };
+        const int cropW = silhouette.map.getWidth() / ss, cropH = silhouette.map.getHeight() / ss;
         if (ss > 1)
-            silhouette.resize (mw, mh, 3);
-        box.expand (shadowBlurMargin (blurRadius));
+            silhouette.map.resize (cropW, cropH, 3);
+        box.expand (margin);
         box.intersectWith (whole);
+        box.intersectWith ({ (float) silhouette.originX, (float) silhouette.originY,
+                             (float) (silhouette.originX + cropW - 1), (float) (silhouette.originY + cropH - 1) });
         overall.addBox (box);
 
-        SxImageAlphaByte blurred (mw, mh);
-        blurAlphaMap (&silhouette, &blurred, blurRadius);
+        // The crop reaches past every stamp by more than the blur does, so blurring it gives
+        // what blurring the whole map would.
+        SxImageAlphaByte blurred (cropW, cropH);
+        blurAlphaMap (&silhouette.map, &blurred, blurRadius);
 
         const int x0 = sxTruncToInt (box.x0), x1 = sxTruncToInt (box.x1);
         for (int y = sxTruncToInt (box.y0); y <= sxTruncToInt (box.y1); ++y)
         {
             const juce::uint8* maskRow = mask->getLinePointer (y);
-            const juce::uint8* shadeRow = blurred.getLinePointer (y);
+            const juce::uint8* shadeRow = blurred.getLinePointer (y - silhouette.originY) - silhouette.originX;
             juce::uint8* out = (shadows != nullptr ? shadows->getLinePointer (y) : picture->getLinePointer (y));
             for (int x = x0; x <= x1; ++x)
             {

@@ -71,8 +71,15 @@ TEST (MainWindow, ShowsTitledWindowAndQuitsCleanlyWhenClosed)
     }
     ASSERT_NE (window, 0u) << "no window titled Zandrel appeared";
 
+    // The window may be shown before it takes its final size; a loaded machine makes that visible.
     XWindowAttributes attributes {};
-    ASSERT_TRUE (XGetWindowAttributes (display, window, &attributes));
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_TRUE (XGetWindowAttributes (display, window, &attributes));
+        if (attributes.width >= 1024)
+            break;
+        juce::Thread::sleep (50);
+    }
     EXPECT_EQ (attributes.map_state, IsViewable);
     EXPECT_GE (attributes.width, 1024);
 
