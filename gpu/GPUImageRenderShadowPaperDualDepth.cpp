@@ -132,13 +132,46 @@ void GPUImageRenderShadowPaperDualDepth::renderToTexture (const float* vertices,
 }
 
 //==============================================================================
+bool isSoftwareRenderer()
+{
+    static const bool software = [] {
+        GPUImageOpenGLESContext::useContext();
+        const auto* name = reinterpret_cast<const char*> (glGetString (GL_RENDERER));
+        GPUImageOpenGLESContext::releaseContext();
+        const juce::String renderer (name != nullptr ? name : "");
+        return renderer.containsIgnoreCase ("llvmpipe") || renderer.containsIgnoreCase ("softpipe")
+            || renderer.containsIgnoreCase ("swiftshader") || renderer.containsIgnoreCase ("software");
+    }();
+    return software;
+}
+
 int getShadowPaperTileSize (int maximumTextureSize) noexcept
 {
     return (int) std::min (2000.0, (double) maximumTextureSize * 0.95);
 }
 
+int getShadowPaperOverlap (float dx, float dy, int tileSize, int maximumTexture, int mapSide) noexcept
+{
+    const double reach = std::max (std::abs (100.0 * dx), std::abs (100.0 * dy)) + 5.0;
+    double limit = std::max (0, mapSide);
+    if (maximumTexture > 0)
+        limit = std::min (limit, (double) std::max (0, (maximumTexture - tileSize) / 2));
+    return std::isfinite (reach) ? (int) std::min (reach, limit) : (int) limit;
+}
+
 namespace
 {
+bool wantsGPU (const ShadowPaperSettings& settings)
+{
+    using Path = ShadowPaperSettings::Path;
+    if (settings.path == Path::cpu || ! GPUImageOpenGLESContext::isAvailable())
+        return false;
+    if (settings.path == Path::gpu)
+        return true;
+    ScopedGPUJob job;
+    return job.isGPUAvailable() && ! isSoftwareRenderer();
+}
+
 int cpuThreadCount (const ShadowPaperSettings& settings)
 {
     return settings.cpuThreads > 0 ? settings.cpuThreads : juce::jmax (1, juce::SystemStats::getNumCpus());
@@ -177,18 +210,42 @@ bool renderTileOnGPU (const SxFloatMap& tileDepth, const SxFloatMap& tileDepth2,
     return ok;
 }
 
-void renderTileOnCPU (const SxFloatMap& tileDepth, const SxFloatMap& tileDepth2, const SxShading& shading,
-                      unsigned lightIndex, float strength, float scale, int threads,
-                      const TileRect& rect, const TileMargins& margins, SxImageRgbaBytes& shadowImage)
+// One tile on the CPU, read straight from the whole maps; only the tile's core is marched and written.
+void renderTileOnCPU (const SxFloatMap& depth, const SxFloatMap& depth2, const SxShading& shading,
+                      unsigned lightIndex, float strength, float scale, int threads, const TileRect& rect,
+                      const TileMargins& margins, std::vector<float>& surface, SxImageRgbaBytes& shadowImage)
 {
-    const auto march = ShadowPaperMarch::forTile (tileDepth, shading, lightIndex, strength, scale);
+    const int tx0 = (int) rect.x0, ty0 = (int) rect.y0, w = rect.getWidth(), h = rect.getHeight();
+    float smallest = 65535.0f, largest = -65535.0f; // as SxFloatMap::getRange starts
+    for (int y = 0; y < h; ++y)
+    {
+        const float* row = depth.getLinePointer (ty0 + y) + tx0;
+        for (int x = 0; x < w; ++x)
+        {
+            smallest = std::min (smallest, row[x]);
+            largest = std::max (largest, row[x]);
+        }
+    }
+    const auto march = ShadowPaperMarch::forRange (smallest, largest, shading, lightIndex, strength, scale);
     if (march.isFlat())
         return;
-    SxImageRgbaBytes depthImage;
-    march.fillDepthImage (tileDepth, tileDepth2, depthImage);
-    std::vector<juce::uint8> tile (depthImage.getNumBytes());
-    march.computeMask (depthImage, tile.data(), threads);
-    copyTileIntoImage (shadowImage, tile.data(), depthImage.getWidth() * 4, rect, margins);
+
+    surface.resize ((size_t) w * (size_t) h);
+    for (int y = 0; y < h; ++y)
+    {
+        const float* top = depth.getLinePointer (ty0 + y) + tx0;
+        float* out = surface.data() + (size_t) y * (size_t) w;
+        for (int x = 0; x < w; ++x)
+            out[x] = ShadowPaperMarch::surfaceOf (march.normalise (top[x]), march.normalise (depth2.getValue (tx0 + x, ty0 + y)));
+    }
+
+    const int cx0 = (int) margins.left, cy0 = (int) margins.top;
+    const int cx1 = w - (int) margins.right, cy1 = h - (int) margins.bottom;
+    if (cx1 <= cx0 || cy1 <= cy0)
+        return;
+    march.marchRegion (surface.data(), w, h, cx0, cy0, cx1, cy1,
+                       shadowImage.getLinePointer (ty0 + cy0) + (size_t) (tx0 + cx0) * 4,
+                       (size_t) shadowImage.getWidth() * 4, threads);
 }
 
 // The shadow image (second byte = amount) at the depth maps' size; false when there is nothing to shadow.
@@ -208,7 +265,7 @@ bool renderShadowImage (const SxFloatMap& depth, const SxFloatMap& depth2, const
 
     // The CPU twin keeps out of the GPU job, so that it never holds up other GPU users.
     std::optional<ScopedGPUJob> job;
-    if (settings.useGPU)
+    if (wantsGPU (settings))
         job.emplace();
     const bool gpu = job.has_value() && job->isGPUAvailable();
     const int maximumTexture = gpu ? GPUImageOpenGLESContext::getMaximumTextureSize() : 0;
@@ -221,18 +278,15 @@ bool renderShadowImage (const SxFloatMap& depth, const SxFloatMap& depth2, const
     const float scale = (float) juce::jmax (width, height) * 0.0009765625f;
     const float distance = range * marginDistanceFactor * strength * scale;
     const auto offset = shading.getShadowOffset (ShadowPaperMarch::clampLightIndex (shading, lightIndex), distance);
-    const double reach = std::max (std::abs (100.0 * offset.x), std::abs (100.0 * offset.y)) + 5.0;
-    // Tile plus margins must fit the texture limit, and no margin needs to exceed the map.
-    double overlapLimit = (double) juce::jmax (width, height);
-    if (gpu)
-        overlapLimit = juce::jmin (overlapLimit, (double) juce::jmax (0, (maximumTexture - tileSize) / 2));
-    const int overlap = std::isfinite (reach) ? (int) std::min (reach, overlapLimit) : (int) overlapLimit;
+    const int overlap = getShadowPaperOverlap (offset.x, offset.y, tileSize, gpu ? maximumTexture : 0,
+                                               juce::jmax (width, height));
 
     shadowImage.reallocate (width, height);
     int columns = 0, rows = 0;
     getTileCounts (tileSize, (float) width, (float) height, columns, rows);
     const int threads = cpuThreadCount (settings);
     bool gpuWorks = gpu;
+    std::vector<float> surface;
     if (gpu)
         while (glGetError() != GL_NO_ERROR) {}
 
@@ -242,17 +296,19 @@ bool renderShadowImage (const SxFloatMap& depth, const SxFloatMap& depth2, const
         {
             TileMargins margins;
             const TileRect rect = getTileRect (tileSize, (float) width, (float) height, c, r, overlap, margins);
-            const int w = rect.getWidth(), h = rect.getHeight();
-            SxFloatMap tileDepth (w, h), tileDepth2 (w, h);
-            tileDepth.copyRectFrom (depth, rect.x0, rect.y0, rect.x1, rect.y1, 0.0f, 0.0f);
-            tileDepth2.copyRectFrom (depth2, rect.x0, rect.y0, rect.x1, rect.y1, 0.0f, 0.0f);
 
             // A tile the GPU fails is marched on the CPU, and so are the rest: a broken program stays broken.
             if (gpuWorks)
+            {
+                const int w = rect.getWidth(), h = rect.getHeight();
+                SxFloatMap tileDepth (w, h), tileDepth2 (w, h);
+                tileDepth.copyRectFrom (depth, rect.x0, rect.y0, rect.x1, rect.y1, 0.0f, 0.0f);
+                tileDepth2.copyRectFrom (depth2, rect.x0, rect.y0, rect.x1, rect.y1, 0.0f, 0.0f);
                 gpuWorks = renderTileOnGPU (tileDepth, tileDepth2, shading, lightIndex, strength, scale,
                                             settings.cacheProgram, rect, margins, shadowImage);
+            }
             if (! gpuWorks)
-                renderTileOnCPU (tileDepth, tileDepth2, shading, lightIndex, strength, scale, threads, rect, margins,
+                renderTileOnCPU (depth, depth2, shading, lightIndex, strength, scale, threads, rect, margins, surface,
                                  shadowImage);
         }
     }
@@ -282,15 +338,16 @@ void renderShadowPaperTiled (SxImageRgbaBytes& output, const SxFloatMap& depth, 
         return;
 
     // One job for the march and the resize.
+    const bool gpu = wantsGPU (settings);
     std::optional<ScopedGPUJob> job;
-    if (settings.useGPU)
+    if (gpu)
         job.emplace();
     SxImageRgbaBytes shadowImage;
     if (! renderShadowImage (depth, depth2, shading, lightIndex, strength, settings, shadowImage))
         return;
     if (shadowImage.getWidth() != output.getWidth() || shadowImage.getHeight() != output.getHeight())
     {
-        if (settings.useGPU)
+        if (gpu)
             resizeImageTiled (shadowImage, (float) output.getWidth(), (float) output.getHeight());
         else
             shadowImage.resize (output.getWidth(), output.getHeight());

@@ -48,16 +48,25 @@ struct ShadowPaperSettings
 {
     // Tile side without margins; 0 takes min (2000, 0.95 x the largest texture).
     int tileSize = 0;
-    // False runs the CPU twin only (also the path taken whenever the GPU is unavailable).
-    bool useGPU = true;
+    // Automatic takes the GPU unless it is unavailable or a software renderer, on which the CPU twin is
+    // several times faster. The CPU twin also takes over any tile the GPU fails.
+    enum class Path { automatic, gpu, cpu };
+    Path path = Path::automatic;
     // Threads of the CPU twin; 0 takes the processor count.
     int cpuThreads = 0;
     // One program per march length, kept between tiles and calls; off builds every tile's program anew.
     bool cacheProgram = true;
 };
 
+// True when GL_RENDERER names a software rasteriser (llvmpipe, softpipe, SwiftShader). Call inside a GPU job.
+bool isSoftwareRenderer();
+
 // int (min (2000, 0.95 x maximumTextureSize)).
 int getShadowPaperTileSize (int maximumTextureSize) noexcept;
+
+// The tile margin for a margin displacement (dx, dy): int (max (|100 dx|, |100 dy|) + 5), limited so that a
+// tile and both its margins fit a texture of maximumTexture (0: no limit) and to the map's larger side.
+int getShadowPaperOverlap (float dx, float dy, int tileSize, int maximumTexture, int mapSide) noexcept;
 
 // The shadow mask of one light at the depth maps' size, tile by tile (each tile normalised on its own).
 // Returns false, with the mask zero, when there is nothing to shadow (no lights, empty or flat maps).

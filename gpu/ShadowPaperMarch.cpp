@@ -43,8 +43,14 @@ int ShadowPaperMarch::clampLightIndex (const SxShading& shading, unsigned lightI
 ShadowPaperMarch ShadowPaperMarch::forTile (const SxFloatMap& depth, const SxShading& shading, unsigned lightIndex,
                                             float strength, float scale)
 {
-    ShadowPaperMarch m;
     const auto [smallest, largest] = depth.getRange();
+    return forRange (smallest, largest, shading, lightIndex, strength, scale);
+}
+
+ShadowPaperMarch ShadowPaperMarch::forRange (float smallest, float largest, const SxShading& shading,
+                                             unsigned lightIndex, float strength, float scale)
+{
+    ShadowPaperMarch m;
     m.smallest = smallest;
     m.range = std::abs (largest - smallest);
     m.steps = stepCountFor (m.range);
@@ -63,12 +69,16 @@ ShadowPaperMarch ShadowPaperMarch::forTile (const SxFloatMap& depth, const SxSha
     return m;
 }
 
+juce::uint8 ShadowPaperMarch::normalise (float value) const noexcept
+{
+    return normaliseDepth (value, smallest, range / 255.0f);
+}
+
 void ShadowPaperMarch::fillDepthImage (const SxFloatMap& depth, const SxFloatMap& depth2, SxImageRgbaBytes& image) const
 {
     image.reallocate (depth.getWidth(), depth.getHeight());
     if (isFlat())
         return;
-    const float step = range / 255.0f;
     for (int y = 0; y < depth.getHeight(); ++y)
     {
         const float* top = depth.getLinePointer (y);
@@ -76,8 +86,8 @@ void ShadowPaperMarch::fillDepthImage (const SxFloatMap& depth, const SxFloatMap
         for (int x = 0; x < depth.getWidth(); ++x)
         {
             out[x * 4 + 0] = 0;
-            out[x * 4 + 1] = normaliseDepth (top[x], smallest, step);
-            out[x * 4 + 2] = normaliseDepth (depth2.getValue (x, y), smallest, step);
+            out[x * 4 + 1] = normalise (top[x]);
+            out[x * 4 + 2] = normalise (depth2.getValue (x, y));
             out[x * 4 + 3] = 0;
         }
     }
@@ -88,53 +98,85 @@ void ShadowPaperMarch::computeMask (const SxImageRgbaBytes& depthImage, juce::ui
     const int width = depthImage.getWidth(), height = depthImage.getHeight();
     if (width <= 0 || height <= 0 || tile == nullptr)
         return;
-
-    // The surface in the shader's units: the higher layer, byte / 255.
     std::vector<float> surface ((size_t) width * (size_t) height);
     for (size_t i = 0; i < surface.size(); ++i)
-    {
-        const juce::uint8* p = depthImage.getPixels() + i * 4;
-        surface[i] = (float) std::max (p[1], p[2]) / 255.0f;
-    }
+        surface[i] = surfaceOf (depthImage.getPixels()[i * 4 + 1], depthImage.getPixels()[i * 4 + 2]);
+    marchRegion (surface.data(), width, height, 0, 0, width, height, tile, (size_t) width * 4, threads);
+}
+
+void ShadowPaperMarch::marchRegion (const float* surfaceValues, int width, int height, int x0, int y0, int x1, int y1,
+                                    juce::uint8* destination, size_t destinationStride, int threads) const
+{
+    x0 = std::max (x0, 0);
+    y0 = std::max (y0, 0);
+    x1 = std::min (x1, width);
+    y1 = std::min (y1, height);
+    if (x1 <= x0 || y1 <= y0 || surfaceValues == nullptr || destination == nullptr)
+        return;
 
     // The same float steps as the fragment shader, so that the two differ only at exact ties. Every step
-    // lands on a texel centre, where nearest sampling cannot waver between two texels.
+    // lands on a texel centre, where nearest sampling cannot waver between two texels. The shifts and
+    // the ray's rise per step are the same for every pixel.
     const float soft = closenessAccuracy * depthScaler;
+    std::vector<int> shiftX ((size_t) steps + 1), shiftY ((size_t) steps + 1);
+    std::vector<float> rise ((size_t) steps + 1);
+    int reachLeft = 0, reachRight = 0, reachUp = 0, reachDown = 0;
+    for (int k = 1; k <= steps; ++k)
+    {
+        shiftX[(size_t) k] = (int) std::floor ((float) k * displaceX + 0.5f);
+        shiftY[(size_t) k] = (int) std::floor ((float) k * displaceY + 0.5f);
+        rise[(size_t) k] = (float) k * depthScaler;
+        reachLeft = std::min (reachLeft, shiftX[(size_t) k]);
+        reachRight = std::max (reachRight, shiftX[(size_t) k]);
+        reachUp = std::min (reachUp, shiftY[(size_t) k]);
+        reachDown = std::max (reachDown, shiftY[(size_t) k]);
+    }
 
     auto rows = [&] (int firstRow, int endRow) {
         for (int y = firstRow; y < endRow; ++y)
         {
-            juce::uint8* out = tile + (size_t) y * (size_t) width * 4;
-            for (int x = 0; x < width; ++x)
+            juce::uint8* out = destination + (size_t) (y - y0) * destinationStride;
+            const bool rowInside = y + reachUp >= 0 && y + reachDown < height;
+            for (int x = x0; x < x1; ++x)
             {
-                const float start = surface[(size_t) y * (size_t) width + (size_t) x];
+                const float start = surfaceValues[(size_t) y * (size_t) width + (size_t) x];
+                const bool inside = rowInside && x + reachLeft >= 0 && x + reachRight < width;
                 float amount = 0.0f;
                 for (int k = 1; k <= steps; ++k)
                 {
-                    const float ray = start + (float) k * depthScaler;
+                    const float ray = start + rise[(size_t) k];
                     if (ray > 1.0f)
                         break;
-                    const int sx = std::clamp (x + (int) std::floor ((float) k * displaceX + 0.5f), 0, width - 1);
-                    const int sy = std::clamp (y + (int) std::floor ((float) k * displaceY + 0.5f), 0, height - 1);
-                    const float rise = surface[(size_t) sy * (size_t) width + (size_t) sx] - ray - closenessCheck;
-                    amount = std::max (amount, std::clamp (rise / soft, 0.0f, 1.0f));
-                    if (amount >= 1.0f)
-                        break;
+                    int sx = x + shiftX[(size_t) k], sy = y + shiftY[(size_t) k];
+                    if (! inside)
+                    {
+                        sx = std::clamp (sx, 0, width - 1);
+                        sy = std::clamp (sy, 0, height - 1);
+                    }
+                    const float above = surfaceValues[(size_t) sy * (size_t) width + (size_t) sx] - ray - closenessCheck;
+                    if (above > 0.0f)
+                    {
+                        amount = std::max (amount, std::min (above / soft, 1.0f));
+                        if (amount >= 1.0f)
+                            break;
+                    }
                 }
                 const auto byte = (juce::uint8) (int) (amount * 255.0f + 0.5f);
-                out[x * 4 + 0] = 255;
-                out[x * 4 + 1] = byte;
-                out[x * 4 + 2] = byte;
-                out[x * 4 + 3] = byte;
+                juce::uint8* pixel = out + (size_t) (x - x0) * 4;
+                pixel[0] = 255;
+                pixel[1] = byte;
+                pixel[2] = byte;
+                pixel[3] = byte;
             }
         }
     };
 
-    const int count = std::clamp (threads, 1, std::max (1, height));
+    const int rowCount = y1 - y0;
+    const int count = std::clamp (threads, 1, rowCount);
     std::vector<std::thread> workers;
     for (int i = 1; i < count; ++i)
-        workers.emplace_back (rows, height * i / count, height * (i + 1) / count);
-    rows (0, height / count);
+        workers.emplace_back (rows, y0 + rowCount * i / count, y0 + rowCount * (i + 1) / count);
+    rows (y0, y0 + rowCount / count);
     for (auto& w : workers)
         w.join();
 }

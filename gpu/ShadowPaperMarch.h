@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 class SxFloatMap;
 class SxImageRgbaBytes;
 class SxShading;
@@ -30,6 +32,9 @@ struct ShadowPaperMarch
     // tile's range. `scale` is the larger side of the whole depth map / 1024.
     static ShadowPaperMarch forTile (const SxFloatMap& depth, const SxShading& shading, unsigned lightIndex,
                                      float strength, float scale);
+    // The same for a tile whose first map spans smallest..largest.
+    static ShadowPaperMarch forRange (float smallest, float largest, const SxShading& shading, unsigned lightIndex,
+                                      float strength, float scale);
 
     // int (1 / ((range / 255) / range)) in single precision; 0 for a range that is not positive and finite.
     static int stepCountFor (float range) noexcept;
@@ -40,6 +45,17 @@ struct ShadowPaperMarch
     // Pixels (0, d1, d2, 0) of the two maps, normalised; the image takes the first map's size and depth2
     // is read where it exists (zero beyond its edges).
     void fillDepthImage (const SxFloatMap& depth, const SxFloatMap& depth2, SxImageRgbaBytes& image) const;
+
+    // A depth value as its byte in the tile's normalisation.
+    juce::uint8 normalise (float value) const noexcept;
+    // The surface the march sees from the two bytes of a pixel, in the shader's 0..1 units.
+    static float surfaceOf (juce::uint8 d1, juce::uint8 d2) noexcept { return (float) std::max (d1, d2) / 255.0f; }
+
+    // The CPU twin on a tile's surface (width x height values of surfaceOf): marches the pixels of columns
+    // x0..x1 - 1 and rows y0..y1 - 1 and writes them, as the read-back would hold them, to `destination`
+    // (the pixel of (x0, y0); rows destinationStride bytes apart). Rows are split over `threads` threads.
+    void marchRegion (const float* surface, int width, int height, int x0, int y0, int x1, int y1,
+                      juce::uint8* destination, size_t destinationStride, int threads) const;
 
     // The CPU twin: the mask of a depth image in the layout the GPU reads back, rows of A, R, G, B with
     // the shadow amount in R, G and B and alpha 255. Rows are split over `threads` threads (at least 1).

@@ -53,6 +53,14 @@ inline void makeWeave (int width, int height, float range, SxFloatMap& top, SxFl
         }
 }
 
+// A pixel under the full shadow of `light`: its shadow colour at alpha int (shadowStrength x 255) laid over.
+inline juce::uint32 fullyShadowed (juce::uint32 pixel, const SxLight& light)
+{
+    const juce::uint32 colour = (light.shadowColor & 0xffffff00u) | (juce::uint32) (int) (light.shadowStrength * 255.0f);
+    blendPixelOverWithOpacity (pixel, 1.0f, colour);
+    return pixel;
+}
+
 inline SxImageRgbaBytes makePicture (int width, int height)
 {
     SxImageRgbaBytes picture (width, height);

@@ -3,6 +3,7 @@
 
 #include "core/SxImageAlphaByte.h"
 #include "gpu/GPUImageOpenGLESContext.h"
+#include "gpu/GPUImageRawDataInput.h"
 #include "gpu/GPUImageRenderShadowPaperDualDepth.h"
 #include "tests/gpu/ShadowPaperFixtures.h"
 
@@ -17,6 +18,13 @@ struct ShadowPaperGPU : ::testing::Test
 {
     void SetUp() override { ASSERT_TRUE (GPUImageOpenGLESContext::isAvailable()); }
 };
+
+ShadowPaperSettings onGPU()
+{
+    ShadowPaperSettings settings;
+    settings.path = ShadowPaperSettings::Path::gpu;
+    return settings;
+}
 
 struct MaskComparison
 {
@@ -88,9 +96,9 @@ TEST_F (ShadowPaperGPU, RaisedBlockShadowsItsLeftSideLikeTheCPUTwin)
     const auto depth = makeBlock (256, 32, 120, 140, 40.0f);
     const auto shading = makeShading (0.0f);
     SxImageAlphaByte gpu, cpu;
-    ASSERT_TRUE (renderShadowPaperMask (depth, depth, *shading, 0, 1.0f, gpu));
+    ASSERT_TRUE (renderShadowPaperMask (depth, depth, *shading, 0, 1.0f, gpu, onGPU()));
     ShadowPaperSettings cpuOnly;
-    cpuOnly.useGPU = false;
+    cpuOnly.path = ShadowPaperSettings::Path::cpu;
     ASSERT_TRUE (renderShadowPaperMask (depth, depth, *shading, 0, 1.0f, cpu, cpuOnly));
 
     EXPECT_EQ (gpu.getValue (100, 16), 255);
@@ -108,12 +116,12 @@ TEST_F (ShadowPaperGPU, WeaveMaskMatchesTheCPUTwinAndDoesNotDependOnTheTileSize)
     const auto shading = makeShading (0.3f);
 
     SxImageAlphaByte gpu, gpuSmallTiles, cpu;
-    ASSERT_TRUE (renderShadowPaperMask (top, bottom, *shading, 0, 1.0f, gpu));
-    ShadowPaperSettings small;
+    ASSERT_TRUE (renderShadowPaperMask (top, bottom, *shading, 0, 1.0f, gpu, onGPU()));
+    auto small = onGPU();
     small.tileSize = 128;
     ASSERT_TRUE (renderShadowPaperMask (top, bottom, *shading, 0, 1.0f, gpuSmallTiles, small));
     ShadowPaperSettings cpuOnly;
-    cpuOnly.useGPU = false;
+    cpuOnly.path = ShadowPaperSettings::Path::cpu;
     ASSERT_TRUE (renderShadowPaperMask (top, bottom, *shading, 0, 1.0f, cpu, cpuOnly));
 
     EXPECT_GT (countShadowed (cpu), cpu.getNumBytes() / 20);
@@ -123,6 +131,42 @@ TEST_F (ShadowPaperGPU, WeaveMaskMatchesTheCPUTwinAndDoesNotDependOnTheTileSize)
     EXPECT_GE (tiles.equalFraction(), 0.999) << tiles.largestDifference;
 }
 
+// The filter itself, driven as the pass drives it, reads back exactly what the CPU twin computes.
+TEST_F (ShadowPaperGPU, FilterReadBackEqualsTheCPUTwin)
+{
+    ScopedGPUJob job;
+    SxFloatMap top, bottom;
+    makeWeave (200, 150, 25.0f, top, bottom);
+    const auto shading = makeShading (0.55f);
+
+    GPUImageRawDataInput raw;
+    raw.processData (nullptr, 200.0f, 150.0f);
+    GPUImageRenderShadowPaperDualDepth filter;
+    filter.setChecksFragmentSource (true);
+    filter.initWithDepthMaps (&top, &bottom, shading.get(), 0, 1.0f, 0.5f);
+    raw.addTarget (&filter);
+    raw.notifyTargetsOfNewFrame();
+    ASSERT_TRUE (filter.isUsable());
+    int bytesPerRow = 0;
+    const juce::uint8* gpu = filter.newImageFromCurrentOutput (bytesPerRow);
+    ASSERT_EQ (bytesPerRow, 800);
+
+    std::vector<juce::uint8> cpu ((size_t) 200 * 150 * 4);
+    filter.getMarch().computeMask (*filter.getDepthImage(), cpu.data(), 2);
+    size_t equal = 0, shadowed = 0;
+    for (size_t i = 0; i < (size_t) 200 * 150; ++i)
+    {
+        equal += gpu[i * 4 + 1] == cpu[i * 4 + 1];
+        shadowed += cpu[i * 4 + 1] != 0;
+    }
+    filter.releaseImageBuffer();
+    raw.removeAllTargets();
+    raw.cleanupOutput();
+    filter.cleanupOutput();
+    EXPECT_GT (shadowed, (size_t) 1500);
+    EXPECT_GE ((double) equal / (200.0 * 150.0), 0.999);
+}
+
 // The output is twice smaller than the maps, as in the weave; the blend happens through the scaled mask.
 TEST_F (ShadowPaperGPU, MaskZeroKeepsAndFullMaskLaysTheShadowColour)
 {
@@ -130,13 +174,9 @@ TEST_F (ShadowPaperGPU, MaskZeroKeepsAndFullMaskLaysTheShadowColour)
     const auto shading = makeShading (0.0f);
     auto picture = makePicture (256, 32);
     const SxImageRgbaBytes original (picture);
-    renderShadowPaperTiled (picture, depth, depth, *shading, 0, 1.0f, ShadowPaperSettings {});
+    renderShadowPaperTiled (picture, depth, depth, *shading, 0, 1.0f, onGPU());
 
-    const SxLight& light = *shading->lights[0];
-    const juce::uint32 colour = (light.shadowColor & 0xffffff00u) | (juce::uint32) (int) (light.shadowStrength * 255.0f);
-    juce::uint32 full = original.getPixel (100, 16);
-    blendPixelOverWithOpacity (full, 1.0f, colour);
-    EXPECT_EQ (picture.getPixel (100, 16), full);
+    EXPECT_EQ (picture.getPixel (100, 16), fullyShadowed (original.getPixel (100, 16), *shading->lights[0]));
     EXPECT_EQ (picture.getPixel (200, 16), original.getPixel (200, 16));
     EXPECT_EQ (GPUImageOpenGLESContext::getUseCount(), 0);
 }
@@ -147,7 +187,7 @@ TEST_F (ShadowPaperGPU, FlatMapLeavesThePictureUnchanged)
     const SxImageRgbaBytes original (picture);
     SxFloatMap flat (80, 60);
     flat.fill (-2.0f);
-    renderShadowPaperTiled (picture, flat, flat, *makeShading (0.0f), 0, 1.0f, ShadowPaperSettings {});
+    renderShadowPaperTiled (picture, flat, flat, *makeShading (0.0f), 0, 1.0f, onGPU());
     EXPECT_EQ (0, std::memcmp (picture.getPixels(), original.getPixels(), original.getNumBytes()));
 }
 
@@ -158,8 +198,8 @@ TEST_F (ShadowPaperGPU, TwoThreadsUnderTheLockGiveTheSerialResult)
     makeWeave (300, 200, 40.0f, top, bottom);
     const auto shading = makeShading (0.6f, 2);
     auto serial0 = makePicture (150, 100), serial1 = makePicture (150, 100);
-    renderShadowPaperTiled (serial0, top, bottom, *shading, 0, 1.0f, ShadowPaperSettings {});
-    renderShadowPaperTiled (serial1, top, bottom, *shading, 1, 1.0f, ShadowPaperSettings {});
+    renderShadowPaperTiled (serial0, top, bottom, *shading, 0, 1.0f, onGPU());
+    renderShadowPaperTiled (serial1, top, bottom, *shading, 1, 1.0f, onGPU());
 
     auto parallel0 = makePicture (150, 100), parallel1 = makePicture (150, 100);
     std::mutex weaveLock;
@@ -168,7 +208,7 @@ TEST_F (ShadowPaperGPU, TwoThreadsUnderTheLockGiveTheSerialResult)
         {
             const std::lock_guard<std::mutex> lock (weaveLock);
             auto copy = makePicture (150, 100);
-            renderShadowPaperTiled (copy, top, bottom, *shading, light, 1.0f, ShadowPaperSettings {});
+            renderShadowPaperTiled (copy, top, bottom, *shading, light, 1.0f, onGPU());
             copyImagePixels (*picture, copy);
         }
     };

@@ -15,7 +15,7 @@ namespace
 ShadowPaperSettings cpuOnly()
 {
     ShadowPaperSettings settings;
-    settings.useGPU = false;
+    settings.path = ShadowPaperSettings::Path::cpu;
     settings.cpuThreads = 2;
     return settings;
 }
@@ -26,6 +26,18 @@ TEST (ShadowPaperMarch, TileSizeFollowsTheTextureLimit)
     EXPECT_EQ (getShadowPaperTileSize (8192), 2000);
     EXPECT_EQ (getShadowPaperTileSize (2048), 1945);
     EXPECT_EQ (getShadowPaperTileSize (2106), 2000);
+}
+
+// The margin follows the shadow's reach, but a tile and its two margins never outgrow the texture limit.
+TEST (ShadowPaperMarch, OverlapFollowsTheReachWithinTheTextureLimit)
+{
+    EXPECT_EQ (getShadowPaperOverlap (0.25f, -0.1f, 2000, 8192, 5000), 30);
+    EXPECT_EQ (getShadowPaperOverlap (-20.0f, 0.0f, 2000, 8192, 5000), 2005);
+    EXPECT_EQ (getShadowPaperOverlap (-40.0f, 0.0f, 2000, 8192, 5000), 3096);
+    EXPECT_EQ (getShadowPaperOverlap (-40.0f, 0.0f, 1945, 2048, 5000), 51);
+    EXPECT_EQ (getShadowPaperOverlap (-40.0f, 0.0f, 2000, 0, 5000), 4005);
+    EXPECT_EQ (getShadowPaperOverlap (1.0e30f, 0.0f, 2000, 0, 300), 300);
+    EXPECT_EQ (getShadowPaperOverlap (std::numeric_limits<float>::quiet_NaN(), 0.0f, 2000, 8192, 5000), 3096);
 }
 
 TEST (ShadowPaperMarch, StepCountIs254Or255AndZeroForFlatRanges)
@@ -117,11 +129,7 @@ TEST (ShadowPaperMarch, BlendsTheClampedLightsColourThroughTheMask)
     const SxImageRgbaBytes original (picture);
     renderShadowPaperTiled (picture, depth, depth, *shading, 3, 1.0f, cpuOnly());
 
-    const SxLight& last = *shading->lights[1];
-    const juce::uint32 colour = (last.shadowColor & 0xffffff00u) | (juce::uint32) (int) (last.shadowStrength * 255.0f);
-    juce::uint32 expected = original.getPixel (100, 16);
-    blendPixelOverWithOpacity (expected, 1.0f, colour);
-    EXPECT_EQ (picture.getPixel (100, 16), expected);
+    EXPECT_EQ (picture.getPixel (100, 16), fullyShadowed (original.getPixel (100, 16), *shading->lights[1]));
     EXPECT_NE (picture.getPixel (100, 16), original.getPixel (100, 16));
     EXPECT_EQ (picture.getPixel (200, 16), original.getPixel (200, 16));
 }
