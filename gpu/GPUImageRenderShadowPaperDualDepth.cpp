@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -232,28 +233,39 @@ void renderTileOnCPU (const SxFloatMap& depth, const SxFloatMap& depth2, const S
                       const TileMargins& margins, std::vector<float>& surface, SxImageAlphaByte& mask)
 {
     const int tx0 = (int) rect.x0, ty0 = (int) rect.y0, w = rect.getWidth(), h = rect.getHeight();
-    float smallest = 65535.0f, largest = -65535.0f; // as SxFloatMap::getRange starts
-    for (int y = 0; y < h; ++y)
-    {
-        const float* row = depth.getLinePointer (ty0 + y) + tx0;
-        for (int x = 0; x < w; ++x)
+    // Per band, then over the bands; the start values are those of SxFloatMap::getRange.
+    std::mutex rangeLock;
+    float smallest = 65535.0f, largest = -65535.0f;
+    ShadowPaperMarch::forEachRowBand (h, threads, [&] (int first, int end) {
+        float low = 65535.0f, high = -65535.0f;
+        for (int y = first; y < end; ++y)
         {
-            smallest = std::min (smallest, row[x]);
-            largest = std::max (largest, row[x]);
+            const float* row = depth.getLinePointer (ty0 + y) + tx0;
+            for (int x = 0; x < w; ++x)
+            {
+                low = std::min (low, row[x]);
+                high = std::max (high, row[x]);
+            }
         }
-    }
+        const std::lock_guard<std::mutex> lock (rangeLock);
+        smallest = std::min (smallest, low);
+        largest = std::max (largest, high);
+    });
     const auto march = ShadowPaperMarch::forRange (smallest, largest, shading, lightIndex, strength, scale);
     if (march.isFlat())
         return;
 
     surface.resize ((size_t) w * (size_t) h);
-    for (int y = 0; y < h; ++y)
-    {
-        const float* top = depth.getLinePointer (ty0 + y) + tx0;
-        float* out = surface.data() + (size_t) y * (size_t) w;
-        for (int x = 0; x < w; ++x)
-            out[x] = ShadowPaperMarch::surfaceOf (march.normalise (top[x]), march.normalise (depth2.getValue (tx0 + x, ty0 + y)));
-    }
+    ShadowPaperMarch::forEachRowBand (h, threads, [&] (int first, int end) {
+        for (int y = first; y < end; ++y)
+        {
+            const float* top = depth.getLinePointer (ty0 + y) + tx0;
+            float* out = surface.data() + (size_t) y * (size_t) w;
+            for (int x = 0; x < w; ++x)
+                out[x] = ShadowPaperMarch::surfaceOf (march.normalise (top[x]),
+                                                      march.normalise (depth2.getValue (tx0 + x, ty0 + y)));
+        }
+    });
 
     const int cx0 = (int) margins.left, cy0 = (int) margins.top;
     const int cx1 = w - (int) margins.right, cy1 = h - (int) margins.bottom;

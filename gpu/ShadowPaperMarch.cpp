@@ -179,12 +179,18 @@ void ShadowPaperMarch::marchRegion (const float* surfaceValues, int width, int h
         }
     };
 
-    const int rowCount = y1 - y0;
+    forEachRowBand (y1 - y0, threads, [&] (int first, int end) { rows (y0 + first, y0 + end); });
+}
+
+void ShadowPaperMarch::forEachRowBand (int rowCount, int threads, const std::function<void (int, int)>& body)
+{
+    if (rowCount <= 0)
+        return;
     const int count = std::clamp (threads, 1, rowCount);
     std::vector<std::thread> workers;
     for (int i = 1; i < count; ++i)
-        workers.emplace_back (rows, y0 + rowCount * i / count, y0 + rowCount * (i + 1) / count);
-    rows (y0, y0 + rowCount / count);
+        workers.emplace_back (body, rowCount * (i - 1) / count, rowCount * i / count);
+    body (rowCount * (count - 1) / count, rowCount);
     for (auto& w : workers)
         w.join();
 }

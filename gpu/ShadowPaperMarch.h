@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <functional>
 
 class SxFloatMap;
 class SxImageRgbaBytes;
@@ -57,6 +58,10 @@ struct ShadowPaperMarch
     // plain amount. Rows are split over `threads` threads.
     void marchRegion (const float* surface, int width, int height, int x0, int y0, int x1, int y1,
                       juce::uint8* destination, size_t destinationStride, int bytesPerPixel, int threads) const;
+
+    // Runs body (firstRow, endRow) over bands of rows 0..rows - 1 on `threads` threads (the last band on
+    // the caller's), joined before it returns.
+    static void forEachRowBand (int rows, int threads, const std::function<void (int, int)>& body);
 
     // The CPU twin: the mask of a depth image in the layout the GPU reads back, rows of A, R, G, B with
     // the shadow amount in R, G and B and alpha 255. Rows are split over `threads` threads (at least 1).
