@@ -79,9 +79,8 @@ SxImageRgbaBytes* loadImageNamed (const juce::String& name)
     int size = 0;
     if (const char* data = BinaryData::getNamedResource (name.toRawUTF8(), size); data != nullptr && size > 4)
     {
-        const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
-        if (image.isValid())
-            return new SxImageRgbaBytes (image);
+        if (auto* image = createImageFromData (data, size))
+            return image;
     }
 
     // Only a regular file is opened: a folder, a device or a pipe under a picture's name would

@@ -1,4 +1,5 @@
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxImageFileFormats.h"
 #include "core/SxImageAlphaByte.h"
 #include "core/SxPixelLoops.h"
 
@@ -167,7 +168,7 @@ SxImageRgbaBytes* createImageFromData (const void* data, int size)
 {
     if (data == nullptr || size <= 0)
         return nullptr;
-    const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    const auto image = SxImageFileFormats::loadFrom (data, (size_t) size);
     if (! image.isValid())
         return nullptr;
     return new SxImageRgbaBytes (image);

@@ -1,4 +1,5 @@
 #include "core/SxResourcePack.h"
+#include "core/SxImageFileFormats.h"
 
 #include "core/ProductInfo.h"
 #include "core/SxImageAlphaByte.h"
@@ -310,7 +311,7 @@ juce::Image loadResourceImage (const juce::String& pack, const juce::String& ite
     int size = 0;
     if (! readResourceItem (pack, item, bytes, size) || size <= 4)
         return {};
-    return juce::ImageFileFormat::loadFrom (bytes.get(), (size_t) size);
+    return SxImageFileFormats::loadFrom (bytes.get(), (size_t) size);
 }
 
 SxImageRgbaBytes* loadResourceSxImage (const juce::String& pack, const juce::String& item)

@@ -15,8 +15,9 @@ int main (int argc, char** argv)
 
 #if ZANDREL_TEST_NEEDS_GUI
     // These tests need a real X server; the test command starts Xvfb. A missing one is a failure, never a skip.
+    // Listing the tests (CTest's discovery) needs no server.
     const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
+    if (! GTEST_FLAG_GET (list_tests) && (display == nullptr || *display == 0))
     {
         std::fprintf (stderr, "GUI tests need an X server: DISPLAY is not set\n");
         return 1;
