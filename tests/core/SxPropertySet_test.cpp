@@ -172,6 +172,7 @@ TEST (SxPropertySet, XmlParserRefusesDeclarationsAndDeepNesting)
     // The framework's parser would loop forever on this one.
     EXPECT_EQ (SxPropertySet::parseXml ("<plist><dict><key>a</key><string>2<?pi?>3</string></dict></plist>"), nullptr);
     EXPECT_EQ (SxPropertySet::parseXml ("<plist><t><<e=\"x<k>y<?8\"?>]<=="), nullptr);
+    EXPECT_EQ (SxPropertySet::parseXml ("<a><?x?>["), nullptr);
 
     // Deep nesting, also where a broken tag or a quoted "/>" could hide it from a naive count.
     for (juce::String tag : { "<a>", "<a b=\"/>\">", "<a \"<a>" })
