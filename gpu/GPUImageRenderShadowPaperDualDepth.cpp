@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -177,10 +178,26 @@ int cpuThreadCount (const ShadowPaperSettings& settings)
     return settings.cpuThreads > 0 ? settings.cpuThreads : juce::jmax (1, juce::SystemStats::getNumCpus());
 }
 
+// The tile's core from a read-back (the amount in the second byte of every pixel) into the mask.
+void copyTileCoreIntoMask (const juce::uint8* tile, size_t bytesPerRow, const TileRect& rect, const TileMargins& margins,
+                           SxImageAlphaByte& mask)
+{
+    const int w = rect.getWidth(), h = rect.getHeight();
+    const int cx0 = (int) margins.left, cy0 = (int) margins.top;
+    const int cx1 = w - (int) margins.right, cy1 = h - (int) margins.bottom;
+    for (int y = cy0; y < cy1; ++y)
+    {
+        const juce::uint8* in = tile + (size_t) y * bytesPerRow;
+        juce::uint8* out = mask.getLinePointer ((int) rect.y0 + y) + (int) rect.x0;
+        for (int x = cx0; x < cx1; ++x)
+            out[x] = in[(size_t) x * 4 + 1];
+    }
+}
+
 // One tile on the GPU; false when the filter could not draw (the caller marches it on the CPU instead).
 bool renderTileOnGPU (const SxFloatMap& tileDepth, const SxFloatMap& tileDepth2, const SxShading& shading,
                       unsigned lightIndex, float strength, float scale, bool cacheProgram,
-                      const TileRect& rect, const TileMargins& margins, SxImageRgbaBytes& shadowImage)
+                      const TileRect& rect, const TileMargins& margins, SxImageAlphaByte& mask)
 {
     const int w = tileDepth.getWidth(), h = tileDepth.getHeight();
     GPUImageRawDataInput raw;
@@ -200,7 +217,7 @@ bool renderTileOnGPU (const SxFloatMap& tileDepth, const SxFloatMap& tileDepth2,
         int bytesPerRow = 0;
         const juce::uint8* pixels = filter.newImageFromCurrentOutput (bytesPerRow);
         if (ok && glGetError() == GL_NO_ERROR)
-            copyTileIntoImage (shadowImage, pixels, bytesPerRow, rect, margins);
+            copyTileCoreIntoMask (pixels, (size_t) bytesPerRow, rect, margins, mask);
         filter.releaseImageBuffer();
         // The graph does not own its targets: take the filter out before it goes away.
         raw.removeAllTargets();
@@ -213,45 +230,54 @@ bool renderTileOnGPU (const SxFloatMap& tileDepth, const SxFloatMap& tileDepth2,
 // One tile on the CPU, read straight from the whole maps; only the tile's core is marched and written.
 void renderTileOnCPU (const SxFloatMap& depth, const SxFloatMap& depth2, const SxShading& shading,
                       unsigned lightIndex, float strength, float scale, int threads, const TileRect& rect,
-                      const TileMargins& margins, std::vector<float>& surface, SxImageRgbaBytes& shadowImage)
+                      const TileMargins& margins, std::vector<float>& surface, SxImageAlphaByte& mask)
 {
     const int tx0 = (int) rect.x0, ty0 = (int) rect.y0, w = rect.getWidth(), h = rect.getHeight();
-    float smallest = 65535.0f, largest = -65535.0f; // as SxFloatMap::getRange starts
-    for (int y = 0; y < h; ++y)
-    {
-        const float* row = depth.getLinePointer (ty0 + y) + tx0;
-        for (int x = 0; x < w; ++x)
+    // Per band, then over the bands; the start values are those of SxFloatMap::getRange.
+    std::mutex rangeLock;
+    float smallest = 65535.0f, largest = -65535.0f;
+    ShadowPaperMarch::forEachRowBand (h, threads, [&] (int first, int end) {
+        float low = 65535.0f, high = -65535.0f;
+        for (int y = first; y < end; ++y)
         {
-            smallest = std::min (smallest, row[x]);
-            largest = std::max (largest, row[x]);
+            const float* row = depth.getLinePointer (ty0 + y) + tx0;
+            for (int x = 0; x < w; ++x)
+            {
+                low = std::min (low, row[x]);
+                high = std::max (high, row[x]);
+            }
         }
-    }
+        const std::lock_guard<std::mutex> lock (rangeLock);
+        smallest = std::min (smallest, low);
+        largest = std::max (largest, high);
+    });
     const auto march = ShadowPaperMarch::forRange (smallest, largest, shading, lightIndex, strength, scale);
     if (march.isFlat())
         return;
 
     surface.resize ((size_t) w * (size_t) h);
-    for (int y = 0; y < h; ++y)
-    {
-        const float* top = depth.getLinePointer (ty0 + y) + tx0;
-        float* out = surface.data() + (size_t) y * (size_t) w;
-        for (int x = 0; x < w; ++x)
-            out[x] = ShadowPaperMarch::surfaceOf (march.normalise (top[x]), march.normalise (depth2.getValue (tx0 + x, ty0 + y)));
-    }
+    ShadowPaperMarch::forEachRowBand (h, threads, [&] (int first, int end) {
+        for (int y = first; y < end; ++y)
+        {
+            const float* top = depth.getLinePointer (ty0 + y) + tx0;
+            float* out = surface.data() + (size_t) y * (size_t) w;
+            for (int x = 0; x < w; ++x)
+                out[x] = ShadowPaperMarch::surfaceOf (march.normalise (top[x]),
+                                                      march.normalise (depth2.getValue (tx0 + x, ty0 + y)));
+        }
+    });
 
     const int cx0 = (int) margins.left, cy0 = (int) margins.top;
     const int cx1 = w - (int) margins.right, cy1 = h - (int) margins.bottom;
     if (cx1 <= cx0 || cy1 <= cy0)
         return;
-    march.marchRegion (surface.data(), w, h, cx0, cy0, cx1, cy1,
-                       shadowImage.getLinePointer (ty0 + cy0) + (size_t) (tx0 + cx0) * 4,
-                       (size_t) shadowImage.getWidth() * 4, threads);
+    march.marchRegion (surface.data(), w, h, cx0, cy0, cx1, cy1, mask.getLinePointer (ty0 + cy0) + tx0 + cx0,
+                       (size_t) mask.getWidth(), 1, threads);
 }
 
-// The shadow image (second byte = amount) at the depth maps' size; false when there is nothing to shadow.
-bool renderShadowImage (const SxFloatMap& depth, const SxFloatMap& depth2, const SxShading& shading,
-                        unsigned lightIndex, float strength, const ShadowPaperSettings& settings,
-                        SxImageRgbaBytes& shadowImage)
+// The shadow mask at the depth maps' size; false when there is nothing to shadow.
+bool renderMask (const SxFloatMap& depth, const SxFloatMap& depth2, const SxShading& shading, unsigned lightIndex,
+                 float strength, const ShadowPaperSettings& settings, SxImageAlphaByte& mask)
 {
     const int width = depth.getWidth(), height = depth.getHeight();
     if (width <= 0 || height <= 0 || depth.getValues() == nullptr || shading.lights.isEmpty())
@@ -281,7 +307,7 @@ bool renderShadowImage (const SxFloatMap& depth, const SxFloatMap& depth2, const
     const int overlap = getShadowPaperOverlap (offset.x, offset.y, tileSize, gpu ? maximumTexture : 0,
                                                juce::jmax (width, height));
 
-    shadowImage.reallocate (width, height);
+    mask.reallocate (width, height);
     int columns = 0, rows = 0;
     getTileCounts (tileSize, (float) width, (float) height, columns, rows);
     const int threads = cpuThreadCount (settings);
@@ -305,11 +331,11 @@ bool renderShadowImage (const SxFloatMap& depth, const SxFloatMap& depth2, const
                 tileDepth.copyRectFrom (depth, rect.x0, rect.y0, rect.x1, rect.y1, 0.0f, 0.0f);
                 tileDepth2.copyRectFrom (depth2, rect.x0, rect.y0, rect.x1, rect.y1, 0.0f, 0.0f);
                 gpuWorks = renderTileOnGPU (tileDepth, tileDepth2, shading, lightIndex, strength, scale,
-                                            settings.cacheProgram, rect, margins, shadowImage);
+                                            settings.cacheProgram, rect, margins, mask);
             }
             if (! gpuWorks)
                 renderTileOnCPU (depth, depth2, shading, lightIndex, strength, scale, threads, rect, margins, surface,
-                                 shadowImage);
+                                 mask);
         }
     }
     return true;
@@ -320,15 +346,34 @@ bool renderShadowPaperMask (const SxFloatMap& depth, const SxFloatMap& depth2, c
                             unsigned lightIndex, float strength, SxImageAlphaByte& mask,
                             const ShadowPaperSettings& settings)
 {
+    if (renderMask (depth, depth2, shading, lightIndex, strength, settings, mask))
+        return true;
     mask.reallocate (juce::jmax (0, depth.getWidth()), juce::jmax (0, depth.getHeight()));
-    SxImageRgbaBytes shadowImage;
-    if (! renderShadowImage (depth, depth2, shading, lightIndex, strength, settings, shadowImage))
-        return false;
-    const size_t count = mask.getNumBytes();
-    for (size_t i = 0; i < count; ++i)
-        mask.getData()[i] = shadowImage.getPixels()[i * 4 + 1];
-    return true;
+    return false;
 }
+
+namespace
+{
+// The mask at another size: through the tiled GPU resize (as four-byte pixels) when the GPU renders the
+// pass, else by area averaging on the CPU.
+void scaleMask (SxImageAlphaByte& mask, int width, int height, bool onGPU)
+{
+    if (mask.getWidth() == width && mask.getHeight() == height)
+        return;
+    if (! onGPU)
+    {
+        mask.resize (width, height, 3);
+        return;
+    }
+    SxImageRgbaBytes pixels (mask.getWidth(), mask.getHeight());
+    for (size_t i = 0; i < mask.getNumBytes(); ++i)
+        pixels.getPixels()[i * 4 + 1] = mask.getData()[i];
+    resizeImageTiled (pixels, (float) width, (float) height);
+    mask.reallocate (pixels.getWidth(), pixels.getHeight());
+    for (size_t i = 0; i < mask.getNumBytes(); ++i)
+        mask.getData()[i] = pixels.getPixels()[i * 4 + 1];
+}
+} // namespace
 
 void renderShadowPaperTiled (SxImageRgbaBytes& output, const SxFloatMap& depth, const SxFloatMap& depth2,
                              const SxShading& shading, unsigned lightIndex, float strength,
@@ -342,28 +387,22 @@ void renderShadowPaperTiled (SxImageRgbaBytes& output, const SxFloatMap& depth, 
     std::optional<ScopedGPUJob> job;
     if (gpu)
         job.emplace();
-    SxImageRgbaBytes shadowImage;
-    if (! renderShadowImage (depth, depth2, shading, lightIndex, strength, settings, shadowImage))
+    SxImageAlphaByte mask;
+    if (! renderMask (depth, depth2, shading, lightIndex, strength, settings, mask))
         return;
-    if (shadowImage.getWidth() != output.getWidth() || shadowImage.getHeight() != output.getHeight())
-    {
-        if (gpu)
-            resizeImageTiled (shadowImage, (float) output.getWidth(), (float) output.getHeight());
-        else
-            shadowImage.resize (output.getWidth(), output.getHeight());
-    }
-    if (shadowImage.getWidth() != output.getWidth() || shadowImage.getHeight() != output.getHeight())
+    scaleMask (mask, output.getWidth(), output.getHeight(), gpu);
+    if (mask.getWidth() != output.getWidth() || mask.getHeight() != output.getHeight())
         return;
 
     const SxLight& light = *shading.lights.getUnchecked (ShadowPaperMarch::clampLightIndex (shading, lightIndex));
     const auto alpha = (juce::uint32) ((int) (light.shadowStrength * 255.0f) & 255);
     const juce::uint32 colour = (light.shadowColor & 0xffffff00u) | alpha;
 
-    const size_t count = (size_t) output.getWidth() * (size_t) output.getHeight();
-    const juce::uint8* shadow = shadowImage.getPixels();
+    const size_t count = mask.getNumBytes();
+    const juce::uint8* amounts = mask.getData();
     juce::uint8* pixels = output.getPixels();
     for (size_t i = 0; i < count; ++i)
-        if (const juce::uint8 m = shadow[i * 4 + 1]; m != 0)
+        if (const juce::uint8 m = amounts[i]; m != 0)
             blendPixelOverWithOpacity (pixels + i * 4, (float) m / 255.0f, colour);
 }
 

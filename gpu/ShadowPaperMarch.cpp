@@ -101,11 +101,12 @@ void ShadowPaperMarch::computeMask (const SxImageRgbaBytes& depthImage, juce::ui
     std::vector<float> surface ((size_t) width * (size_t) height);
     for (size_t i = 0; i < surface.size(); ++i)
         surface[i] = surfaceOf (depthImage.getPixels()[i * 4 + 1], depthImage.getPixels()[i * 4 + 2]);
-    marchRegion (surface.data(), width, height, 0, 0, width, height, tile, (size_t) width * 4, threads);
+    marchRegion (surface.data(), width, height, 0, 0, width, height, tile, (size_t) width * 4, 4, threads);
 }
 
 void ShadowPaperMarch::marchRegion (const float* surfaceValues, int width, int height, int x0, int y0, int x1, int y1,
-                                    juce::uint8* destination, size_t destinationStride, int threads) const
+                                    juce::uint8* destination, size_t destinationStride, int bytesPerPixel,
+                                    int threads) const
 {
     x0 = std::max (x0, 0);
     y0 = std::max (y0, 0);
@@ -162,21 +163,34 @@ void ShadowPaperMarch::marchRegion (const float* surfaceValues, int width, int h
                     }
                 }
                 const auto byte = (juce::uint8) (int) (amount * 255.0f + 0.5f);
-                juce::uint8* pixel = out + (size_t) (x - x0) * 4;
-                pixel[0] = 255;
-                pixel[1] = byte;
-                pixel[2] = byte;
-                pixel[3] = byte;
+                if (bytesPerPixel == 1)
+                {
+                    out[x - x0] = byte;
+                }
+                else
+                {
+                    juce::uint8* pixel = out + (size_t) (x - x0) * 4;
+                    pixel[0] = 255;
+                    pixel[1] = byte;
+                    pixel[2] = byte;
+                    pixel[3] = byte;
+                }
             }
         }
     };
 
-    const int rowCount = y1 - y0;
+    forEachRowBand (y1 - y0, threads, [&] (int first, int end) { rows (y0 + first, y0 + end); });
+}
+
+void ShadowPaperMarch::forEachRowBand (int rowCount, int threads, const std::function<void (int, int)>& body)
+{
+    if (rowCount <= 0)
+        return;
     const int count = std::clamp (threads, 1, rowCount);
     std::vector<std::thread> workers;
     for (int i = 1; i < count; ++i)
-        workers.emplace_back (rows, y0 + rowCount * i / count, y0 + rowCount * (i + 1) / count);
-    rows (y0, y0 + rowCount / count);
+        workers.emplace_back (body, rowCount * (i - 1) / count, rowCount * i / count);
+    body (rowCount * (count - 1) / count, rowCount);
     for (auto& w : workers)
         w.join();
 }

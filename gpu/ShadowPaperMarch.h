@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <functional>
 
 class SxFloatMap;
 class SxImageRgbaBytes;
@@ -52,10 +53,15 @@ struct ShadowPaperMarch
     static float surfaceOf (juce::uint8 d1, juce::uint8 d2) noexcept { return (float) std::max (d1, d2) / 255.0f; }
 
     // The CPU twin on a tile's surface (width x height values of surfaceOf): marches the pixels of columns
-    // x0..x1 - 1 and rows y0..y1 - 1 and writes them, as the read-back would hold them, to `destination`
-    // (the pixel of (x0, y0); rows destinationStride bytes apart). Rows are split over `threads` threads.
+    // x0..x1 - 1 and rows y0..y1 - 1 and writes them to `destination` (the pixel of (x0, y0); rows
+    // destinationStride bytes apart): with 4 bytes a pixel as the read-back holds them, with 1 byte as the
+    // plain amount. Rows are split over `threads` threads.
     void marchRegion (const float* surface, int width, int height, int x0, int y0, int x1, int y1,
-                      juce::uint8* destination, size_t destinationStride, int threads) const;
+                      juce::uint8* destination, size_t destinationStride, int bytesPerPixel, int threads) const;
+
+    // Runs body (firstRow, endRow) over bands of rows 0..rows - 1 on `threads` threads (the last band on
+    // the caller's), joined before it returns.
+    static void forEachRowBand (int rows, int threads, const std::function<void (int, int)>& body);
 
     // The CPU twin: the mask of a depth image in the layout the GPU reads back, rows of A, R, G, B with
     // the shadow amount in R, G and B and alpha 255. Rows are split over `threads` threads (at least 1).
