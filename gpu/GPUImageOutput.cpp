@@ -22,10 +22,7 @@ void GPUImageOutput::createOutputTexture()
     glActiveTexture (GL_TEXTURE0);
     glGenTextures (1, &outputTexture);
     glBindTexture (GL_TEXTURE_2D, outputTexture);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureSampling (GL_LINEAR);
     glBindTexture (GL_TEXTURE_2D, 0);
     GPUImageOpenGLESContext::releaseContext();
 }
@@ -95,4 +92,12 @@ const juce::uint8* GPUImageOutput::newImageFromCurrentOutput (int& bytesPerRow)
 {
     bytesPerRow = 0;
     return nullptr;
+}
+
+void setTextureSampling (GLint filter)
+{
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }

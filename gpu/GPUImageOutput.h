@@ -54,3 +54,6 @@ protected:
 
     JUCE_DECLARE_NON_COPYABLE (GPUImageOutput)
 };
+
+// Filtering for the bound 2-D texture, edges clamped (textures of any size need that in ES 2).
+void setTextureSampling (GLint filter);

@@ -111,10 +111,7 @@ void GPUImageRenderShadowPaperDualDepth::renderToTexture (const float* vertices,
     glActiveTexture (GL_TEXTURE4);
     glGenTextures (1, &depthTexture);
     glBindTexture (GL_TEXTURE_2D, depthTexture);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureSampling (GL_NEAREST);
     glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, depthImage->getWidth(), depthImage->getHeight(), 0, GL_RGBA,
                   GL_UNSIGNED_BYTE, depthImage->getPixels());

@@ -112,10 +112,7 @@ void GPUImageResize::renderToTexture (const float* vertices, const float* textur
         glGenTextures (1, &sourceTexture);
     glBindTexture (GL_TEXTURE_2D, sourceTexture);
     const GLint filter = (scale > 1.0f && resizeType == 2) ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureSampling (filter);
     glUniform1i (sourceTextureUniform, 3);
     glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, sourceWidth, sourceHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, sourcePixels);
