@@ -93,7 +93,7 @@ void openCvRelief (benchmark::State& state)
     const float lx = -0.5f, ly = -0.5f, lz = 0.7071f;
     // Every intermediate is allocated once, so the loop measures arithmetic, not page faults.
     cv::Mat gx (h, w, CV_32F), gy (h, w, CV_32F), squares (h, w, CV_32F), length (h, w, CV_32F), dot (h, w, CV_32F),
-        spec (h, w, CV_32F), lit (h, w, CV_32F), colourF (h, w, CV_32FC4), out (h, w, CV_8UC4);
+        highlight (h, w, CV_32F), lit (h, w, CV_32F), colourF (h, w, CV_32FC4), out (h, w, CV_8UC4);
     std::vector<cv::Mat> channels (4);
     for (auto& c : channels)
         c.create (h, w, CV_32F);
@@ -109,14 +109,14 @@ void openCvRelief (benchmark::State& state)
         cv::addWeighted (gx, lx, gy, ly, nz * lz, dot);
         cv::divide (dot, length, dot);
         cv::max (dot, 0.0, dot);
-        cv::pow (dot, 6.25, spec);
+        cv::pow (dot, 6.25, highlight);
         cv::add (dot, cv::Scalar (0.5), lit);
         colour.convertTo (colourF, CV_32FC4, 1.0 / 255.0);
         cv::split (colourF, channels);
         for (int c = 1; c < 4; ++c)
         {
             cv::multiply (channels[(size_t) c], lit, channels[(size_t) c]);
-            cv::scaleAdd (spec, 0.45, channels[(size_t) c], channels[(size_t) c]);
+            cv::scaleAdd (highlight, 0.45, channels[(size_t) c], channels[(size_t) c]);
         }
         cv::merge (channels, colourF);
         colourF.convertTo (out, CV_8UC4, 255.0);

@@ -289,11 +289,11 @@ inline juce::uint32 litColour (const ShadingConstants& k, juce::uint32 base, flo
             accG += light.g * gn * d;
             accB += light.b * bn * d;
             accA += light.i * an * d;
-            const float spec = std::pow (d, k.specularExponent) * k.specularScale * 2.0f * k.specular;
-            accR += light.r * spec;
-            accG += light.g * spec;
-            accB += light.b * spec;
-            accA += light.i * spec;
+            const float highlight = std::pow (d, k.specularExponent) * k.specularScale * 2.0f * k.specular;
+            accR += light.r * highlight;
+            accG += light.g * highlight;
+            accB += light.b * highlight;
+            accA += light.i * highlight;
         }
 
         if (k.caustic > 0.0f)
