@@ -6,7 +6,7 @@ Illuminate3DThread::Illuminate3DThread (const SxShading& shadingToUse, const SxI
                                         SxImageRgbaBytes* targetPicture, const SxImageAlphaByte* coverage,
                                         const SxFloatMap* reliefMap, const SxMaterial* surface, float amount,
                                         float left, float top, float right, float bottom)
-    : juce::Thread ("Illuminate3DThread"),
+    : SxWorkerThread ("Illuminate3DThread"),
       shading (shadingToUse),
       source (sourcePicture),
       target (targetPicture),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "core/SxWorkerThread.h"
 
 class SxShading;
 class SxFloatMap;
@@ -10,13 +10,13 @@ class SxMaterial;
 
 // Lights one band of rows for SxShading::illuminate. Lives for one call: created,
 // started, joined and deleted by the caller.
-class Illuminate3DThread : public juce::Thread
+class Illuminate3DThread : public SxWorkerThread
 {
 public:
     Illuminate3DThread (const SxShading& shading, const SxImageRgbaBytes* source, SxImageRgbaBytes* target,
                         const SxImageAlphaByte* mask, const SxFloatMap* relief, const SxMaterial* material,
                         float strength, float x0, float y0, float x1, float y1);
-    ~Illuminate3DThread() override = default;
+    ~Illuminate3DThread() override { join(); }
 
     void run() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/SxBoundingBox.h"
 #include "core/SxSegment.h"
+#include "core/SxWorkerThread.h"
 #include "gpu/SxFractalNoise.h"
 
 #include <juce_core/juce_core.h>
@@ -50,15 +51,15 @@ struct CreaseJob
 // paper effects' relief pass and is defined with them. Deleting it destroys its copies of the
 // segments and records (each through its own destructor); it waits for the work first, so the
 // copies are never freed under a running pass.
-class PaperCreaseThread : public juce::Thread
+class PaperCreaseThread : public SxWorkerThread
 {
 public:
     PaperCreaseThread (SxFloatMap& targetMap, CreaseJob creaseJob)
-        : juce::Thread ("PaperCreaseThread"), map (targetMap), job (std::move (creaseJob))
+        : SxWorkerThread ("PaperCreaseThread"), map (targetMap), job (std::move (creaseJob))
     {
     }
 
-    ~PaperCreaseThread() override { stopThread (-1); }
+    ~PaperCreaseThread() override { join(); }
 
     void run() override;
 

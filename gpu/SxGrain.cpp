@@ -119,7 +119,7 @@ void generateGrainRows (uint8_t* pixels, int width, int height, int stride, int 
 
 GenerateGrainThread::GenerateGrainThread (uint8_t* pixelsToFill, int w, int h, int rowStride, int grainSeed,
                                           float size, float grainScale, float xOff, float yOff)
-    : juce::Thread ("GenerateGrainThread"),
+    : SxWorkerThread ("GenerateGrainThread"),
       pixels (pixelsToFill), width (w), height (h), stride (rowStride), seed (grainSeed),
       grainSize (size), scale (grainScale), xOffset (xOff), yOffset (yOff)
 {
@@ -128,7 +128,7 @@ GenerateGrainThread::GenerateGrainThread (uint8_t* pixelsToFill, int w, int h, i
 GenerateGrainThread::~GenerateGrainThread()
 {
     // The band belongs to the caller's map: never leave while still writing into it.
-    stopThread (-1);
+    join();
 }
 
 void GenerateGrainThread::run()
@@ -150,7 +150,7 @@ void generateGrain (uint8_t* pixels, int width, int height, int stride, int seed
     generateGrainRows (lower, width, height - upperRows, stride, seed, grainSize, scale, 0.0f, (float) upperRows);
 
     if (started)
-        worker.waitForThreadToExit (-1);
+        worker.join();
     else if (upperRows > 0)
         worker.run(); // no thread to be had: the caller fills the upper half too
 }

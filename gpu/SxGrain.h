@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SxWorkerThread.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -25,7 +27,7 @@ void generateGrainRows (uint8_t* pixels, int width, int height, int stride, int 
 void addGrainToPixel (uint32_t* pixel, const uint8_t* grain, float amount);
 
 // Fills its band of a grain map on its own thread.
-class GenerateGrainThread : public juce::Thread
+class GenerateGrainThread : public SxWorkerThread
 {
 public:
     GenerateGrainThread (uint8_t* pixels, int width, int height, int stride, int seed, float grainSize, float scale,

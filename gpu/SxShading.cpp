@@ -791,7 +791,7 @@ void SxShading::illuminate (SxImageRgbaBytes* source, SxImageRgbaBytes* target, 
                     (float) own.lastRow);
 
     for (auto& worker : workers)
-        worker->waitForThreadToExit (-1);
+        worker->join();
 }
 
 //==============================================================================
