@@ -100,11 +100,9 @@ void SxLight::saveToPropertySet (juce::PropertySet& parent, const juce::String& 
 
 void SxLight::loadFromPropertySet (const juce::PropertySet& parent, const juce::String& key)
 {
-    const auto xml = SxPropertySet::parseXml (parent.getValue (key));
-    if (xml == nullptr)
-        return;
     SxPropertySet set;
-    set.restoreFromXml (*xml);
+    if (! set.restoreFromXmlText (parent.getValue (key)))
+        return;
 
     lightType = set.getIntValue ("lightType", 0);
     azimuth = set.getFloatPropertyValue ("lightDirection.azimuth");

@@ -814,11 +814,9 @@ void SxShading::saveToPropertySet (juce::PropertySet& parent, const juce::String
 
 void SxShading::loadFromPropertySet (const juce::PropertySet& parent, const juce::String& key)
 {
-    const auto xml = SxPropertySet::parseXml (parent.getValue (key));
-    if (xml == nullptr)
-        return;
     SxPropertySet set;
-    set.restoreFromXml (*xml);
+    if (! set.restoreFromXmlText (parent.getValue (key)))
+        return;
 
     const auto channel = [&set] (const char* name)
     {
