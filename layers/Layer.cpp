@@ -6,6 +6,7 @@
 #include "layers/SubLayerKind.h"
 
 #include "core/ProductInfo.h"
+#include "core/SxFileWriting.h"
 #include "core/SxImageRgbaBytes.h"
 #include "core/SxPropertySet.h"
 #include "platform/KnownFolders.h"
@@ -223,22 +224,7 @@ bool Layer::writePresetFile (const juce::String& fileName, const void* data, siz
     if (! folder.createDirectory())
         return false;
 
-    const auto target = folder.getChildFile (name);
-
-    // Written beside the target and renamed over it only when complete, so a failed write leaves
-    // the old preset as it was.
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return false;
-        if (size > 0 && ! out.write (data, size))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    return writeFileReplacing (folder.getChildFile (name), data, size);
 }
 
 juce::Component* Layer::getSettingsPanel()

@@ -1,5 +1,7 @@
 #include "layers/PresetFile.h"
 
+#include "core/SxFileWriting.h"
+
 namespace
 {
 bool startsWith (const void* data, size_t size, const char* magic)
@@ -86,10 +88,7 @@ bool PresetFile::writeFile (const juce::File& file, const SxPropertySet& setting
         return false;
 
     const auto bytes = create (settings, jpeg, jpegSize);
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getSize()))
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return writeFileReplacing (file, bytes.getData(), bytes.getSize());
 }
 
 juce::MemoryBlock PresetFile::readThumbnail (const void* data, size_t size)
